@@ -1,0 +1,53 @@
+# Front door of the build: make, make run, make test, make asan, make bench, make lint.
+PRESET ?= dev
+JOBS ?= $(shell nproc)
+BIN := build/bin
+SCRATCH ?= build/scratch
+
+.PHONY: all deps configure run bulletin test asan bench lint install clean
+
+all: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+deps:
+	@tools/deps.sh
+
+configure: deps
+	@test -f build/$(PRESET)/CMakeCache.txt || cmake --preset $(PRESET) >/dev/null
+
+# LEXFORGE in a scratch directory, so category files land there.
+run: all
+	@mkdir -p $(SCRATCH)
+	cd $(SCRATCH) && ../bin/lexforge
+
+# SKELDRIN on copies of the sample game files; both bulletins are shown.
+bulletin: all
+	@rm -rf $(SCRATCH)/bulletin && mkdir -p $(SCRATCH)/bulletin
+	cp examples/tarnvex.cnf examples/player.dat $(SCRATCH)/bulletin/
+	cd $(SCRATCH)/bulletin && ../../bin/skeldrin
+	@echo; echo "=== $$(sed -n 10p examples/tarnvex.cnf | tr -d '\r') (plain) ==="
+	@cat "$(SCRATCH)/bulletin/$$(sed -n 10p examples/tarnvex.cnf | tr -d '\r')"
+	@echo; echo "=== $$(sed -n 9p examples/tarnvex.cnf | tr -d '\r') (ANSI) ==="
+	@cat "$(SCRATCH)/bulletin/$$(sed -n 9p examples/tarnvex.cnf | tr -d '\r')"; printf '\033[0m\n'
+
+test: all
+	ctest --preset $(PRESET)
+
+asan: deps
+	@test -f build/asan/CMakeCache.txt || cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+
+bench: all
+	build/$(PRESET)/bench/tv_bench
+
+lint: configure
+	git ls-files '*.cc' '*.h' | xargs clang-format --dry-run --Werror
+	git ls-files '*.cc' | grep -v '^tests/\|^bench/' | xargs clang-tidy -p build/$(PRESET) --quiet
+
+PREFIX ?= /usr/local
+install: all
+	cmake --install build/$(PRESET) --prefix $(PREFIX)
+
+clean:
+	rm -rf build

@@ -1,0 +1,17 @@
+# One INTERFACE target that carries the project's warning flags.
+add_library(tv_warnings INTERFACE)
+target_compile_options(tv_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
+  -Wnon-virtual-dtor -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion
+  -Wformat=2 -Wimplicit-fallthrough)
+if(TV_WERROR)
+  target_compile_options(tv_warnings INTERFACE -Werror)
+endif()
+
+# Adds a layer's static library: tv_layer(NAME SOURCES... DEPS ...)
+function(tv_layer name)
+  cmake_parse_arguments(L "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE tv_warnings ${L_PRIVATE_DEPS})
+endfunction()

@@ -1,0 +1,34 @@
+// Register file of a software-interrupt request and the BIOS video services behind it.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+class Memory;
+
+struct Registers {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0;
+  uint16_t ds = 0, es = 0;
+
+  static constexpr uint8_t High(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+  static constexpr uint8_t Low(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
+  static constexpr uint16_t Word(uint8_t high, uint8_t low) {
+    return static_cast<uint16_t>(high << 8 | low);
+  }
+};
+
+inline constexpr uint16_t kCarryFlag = 0x0001;
+
+// INT 10h, the video service: 06h/07h scroll a window up/down, 0Fh video mode.
+// Returns false for functions it does not provide.
+bool VideoService(Memory& memory, Registers& regs);
+
+// INT 10h functions 06h (up) and 07h (down) on the active text buffer: the window rows
+// top..bottom, columns left..right (0-based, clipped to the screen) move by `lines`; the
+// vacated lines are blanks in `fill`. A line count of 0, or one of the window's height or
+// more, blanks the whole window.
+void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int left,
+                  int bottom, int right);
+
+}  // namespace pc

@@ -1,0 +1,29 @@
+// Idle points and device access of the emulated PC.
+#include "pc/machine.h"
+
+namespace pc {
+
+void Machine::Idle(bool idle) {
+  if (display_ != nullptr) display_->Present(memory);
+  if (keys_ != nullptr) keys_->Poll(keyboard, idle);
+}
+
+void Machine::Present() {
+  if (display_ != nullptr) display_->Present(memory);
+}
+
+void Machine::PollKeys() {
+  if (keys_ != nullptr) keys_->Poll(keyboard, false);
+}
+
+double Machine::SecondsSinceMidnight() {
+  return clock_ != nullptr ? clock_->SecondsSinceMidnight() : 0.0;
+}
+
+void Machine::Tone(int hertz, double seconds) {
+  if (speaker_ == nullptr) return;
+  Present();
+  speaker_->Tone(hertz, seconds);
+}
+
+}  // namespace pc

@@ -1,0 +1,51 @@
+// The emulated PC as a whole: memory, keyboard buffer, interrupts, drives, plugged devices.
+#pragma once
+
+#include "pc/devices.h"
+#include "pc/dos_names.h"
+#include "pc/interrupts.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+
+namespace pc {
+
+class Machine {
+ public:
+  explicit Machine(Adapter adapter = Adapter::kColour) : memory(adapter) {}
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Plugs the host's devices in. Every pointer must outlive the machine's use.
+  void Plug(Display* display, KeySource* keys, ClockSource* clock, Speaker* speaker) {
+    display_ = display;
+    keys_ = keys;
+    clock_ = clock;
+    speaker_ = speaker;
+  }
+
+  // An idle point: the screen is presented and waiting input is gathered. `idle` tells the
+  // key source that the program is waiting for something.
+  void Idle(bool idle = true);
+  // Shows the screen now (before a wait, at the end of a run).
+  void Present();
+  // Gathers input without presenting or sleeping.
+  void PollKeys();
+  double SecondsSinceMidnight();
+  void Tone(int hertz, double seconds);
+
+  Memory memory;
+  KeyboardBuffer keyboard;
+  Drives drives;
+
+ private:
+  Display* display_ = nullptr;
+  KeySource* keys_ = nullptr;
+  ClockSource* clock_ = nullptr;
+  Speaker* speaker_ = nullptr;
+};
+
+// Issues software interrupt `number` on the machine with the given registers.
+// Returns false, changing nothing, when the machine has no service for it.
+bool Interrupt(Machine& machine, uint8_t number, Registers& regs);
+
+}  // namespace pc

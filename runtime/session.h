@@ -1,0 +1,35 @@
+// Binds the run-time services to one emulated PC for the length of a program run.
+#pragma once
+
+#include "pc/machine.h"
+
+namespace runtime {
+
+class Files;
+
+// While a Session exists, every run-time service works on its machine. Sessions do not
+// nest; the run-time's state (colours, open files, error trap) lives and dies with it.
+class Session {
+ public:
+  explicit Session(pc::Machine& machine);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  static Session& Current();
+  pc::Machine& machine() { return machine_; }
+
+  // Console state.
+  uint8_t attribute = 0x07;    // current colours, as a cell attribute
+  bool wrapped = false;        // the last print ended in column 80 and moved to the next row
+  Files& files() { return *files_; }
+
+ private:
+  pc::Machine& machine_;
+  Files* files_;
+};
+
+// The machine of the current session.
+inline pc::Machine& Machine() { return Session::Current().machine(); }
+
+}  // namespace runtime

@@ -1,0 +1,23 @@
+// The scrolling text pager and the single-line region scroll under it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrnutil {
+
+// Shows lines[1..count] in a framed window with a scroll thumb. mode 1 and 2 scroll by
+// themselves (then wait for a key, or pause 2 seconds); any other mode is interactive until
+// ESC. visible is lowered to count when it is larger.
+void TextPager(int top, int left, int text_fg, int frame_fg, int bg, int style, int count,
+               int16_t& visible, int width, const std::vector<std::string>& lines,
+               std::string_view title, int mode);
+
+// Moves a screen rectangle by `lines` lines (direction 1 up, -1 down) through the BIOS
+// video service and writes text at the start of the vacated edge line.
+void ScrollRegion(int row1, int column1, int row2, int column2, int lines, int direction,
+                  std::string_view text);
+
+}  // namespace scrnutil

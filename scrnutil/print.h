@@ -1,0 +1,19 @@
+// Positioned print, delay in whole seconds and the toolkit's refusal sound.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace scrnutil {
+
+// Prints text in fg on bg at (row, column). Column 0 centres on column 40, -c centres on
+// column c; the computed column is written back into the caller's variable.
+void PrintAt(int row, int16_t& column, int fg, int bg, std::string_view text);
+// The same for a column the caller does not keep.
+void PrintAt(int row, int column, int fg, int bg, std::string_view text);
+// Busy-waits on the run-time clock for `seconds`, across midnight.
+void WaitSeconds(int seconds);
+// Three one-tick tones: 1000, 1500 and 600 Hz.
+void ErrorBeep();
+
+}  // namespace scrnutil

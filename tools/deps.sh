@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages the build and tests need are present. Run as root it
+# installs what is missing; otherwise it prints the one apt-get line to run.
+set -euo pipefail
+
+need=()
+have_file() { [ -e "$1" ]; }
+check() {  # check PACKAGE FILE
+  have_file "$2" || need+=("$1")
+}
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+command -v make >/dev/null || need+=(make)
+check libgtest-dev /usr/include/gtest/gtest.h
+check libgmock-dev /usr/include/gmock/gmock.h
+check libbenchmark-dev /usr/include/benchmark/benchmark.h
+check libncurses-dev /usr/include/term.h
+check libvterm-dev /usr/include/vterm.h
+check pkg-config /usr/bin/pkg-config
+
+[ ${#need[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+  echo "Installing missing packages: ${need[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >&2
+else
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get install ${need[*]}" >&2
+  exit 1
+fi
