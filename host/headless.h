@@ -23,7 +23,9 @@ struct ToneRecord {
   friend bool operator==(const ToneRecord&, const ToneRecord&) = default;
 };
 
-class Headless : public pc::Display, public pc::KeySource, public pc::ClockSource,
+class Headless : public pc::Display,
+                 public pc::KeySource,
+                 public pc::ClockSource,
                  public pc::Speaker {
  public:
   // The clock starts at `start_seconds` after midnight and moves by `step` seconds at every

@@ -65,9 +65,7 @@ void Drives::Map(char letter, std::string host_root) {
   roots_[static_cast<size_t>(std::toupper(letter) - 'A')] = std::move(host_root);
 }
 
-void Drives::Unmap(char letter) {
-  roots_[static_cast<size_t>(std::toupper(letter) - 'A')].reset();
-}
+void Drives::Unmap(char letter) { roots_[static_cast<size_t>(std::toupper(letter) - 'A')].reset(); }
 
 const std::optional<std::string>& Drives::Root(char letter) const {
   return roots_[static_cast<size_t>(std::toupper(letter) - 'A')];
@@ -75,8 +73,7 @@ const std::optional<std::string>& Drives::Root(char letter) const {
 
 ResolvedName Drives::Resolve(std::string_view name) const {
   ResolvedName result;
-  if (name.empty() || name.find('\0') != std::string_view::npos ||
-      IsSeparator(name.back())) {
+  if (name.empty() || name.find('\0') != std::string_view::npos || IsSeparator(name.back())) {
     result.error = NameError::kBadName;
     return result;
   }

@@ -8,8 +8,8 @@
 
 namespace pc {
 
-void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int left,
-                  int bottom, int right) {
+void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int left, int bottom,
+                  int right) {
   top = std::max(top, 0);
   left = std::max(left, 0);
   bottom = std::min(bottom, kScreenRows - 1);

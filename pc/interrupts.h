@@ -28,7 +28,7 @@ bool VideoService(Memory& memory, Registers& regs);
 // top..bottom, columns left..right (0-based, clipped to the screen) move by `lines`; the
 // vacated lines are blanks in `fill`. A line count of 0, or one of the window's height or
 // more, blanks the whole window.
-void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int left,
-                  int bottom, int right);
+void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int left, int bottom,
+                  int right);
 
 }  // namespace pc

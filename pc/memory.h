@@ -49,9 +49,7 @@ class Memory {
   uint16_t Bios(uint16_t offset) const { return ReadWord(kBiosDataSegment, offset); }
   void SetBios(uint16_t offset, uint16_t value) { WriteWord(kBiosDataSegment, offset, value); }
   uint8_t BiosByte(uint16_t offset) const { return ReadByte(kBiosDataSegment, offset); }
-  void SetBiosByte(uint16_t offset, uint8_t value) {
-    WriteByte(kBiosDataSegment, offset, value);
-  }
+  void SetBiosByte(uint16_t offset, uint8_t value) { WriteByte(kBiosDataSegment, offset, value); }
 
   // The adapter that the equipment word selects (bits 4-5 both set: monochrome).
   Adapter ActiveAdapter() const;

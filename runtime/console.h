@@ -16,8 +16,8 @@ void SetColor(int fg, int bg, int border = 0);
 // Moves the cursor (row 1-25, column 1-80) and sets its visibility (0/1) and scan lines
 // (0-7). An argument left out keeps its setting; a value out of range is a run-time error.
 void MoveCursor(std::optional<int> row, std::optional<int> column = std::nullopt,
-                std::optional<int> visible = std::nullopt,
-                std::optional<int> start = std::nullopt, std::optional<int> stop = std::nullopt);
+                std::optional<int> visible = std::nullopt, std::optional<int> start = std::nullopt,
+                std::optional<int> stop = std::nullopt);
 int CursorRow();
 int CursorColumn();
 // Prints at the cursor in the current colours; a text that does not fit the rest of its row

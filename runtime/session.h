@@ -1,7 +1,10 @@
 // Binds the run-time services to one emulated PC for the length of a program run.
 #pragma once
 
+#include <memory>
+
 #include "pc/machine.h"
+#include "runtime/errors.h"
 
 namespace runtime {
 
@@ -20,13 +23,14 @@ class Session {
   pc::Machine& machine() { return machine_; }
 
   // Console state.
-  uint8_t attribute = 0x07;    // current colours, as a cell attribute
-  bool wrapped = false;        // the last print ended in column 80 and moved to the next row
+  uint8_t attribute = 0x07;  // current colours, as a cell attribute
+  bool wrapped = false;      // the last print ended in column 80 and moved to the next row
+  ErrorTrap error_trap;      // empty: the error stop
   Files& files() { return *files_; }
 
  private:
   pc::Machine& machine_;
-  Files* files_;
+  std::unique_ptr<Files> files_;
 };
 
 // The machine of the current session.

@@ -1,0 +1,57 @@
+// Raising run-time errors, the error trap, and the program's top level.
+#include "runtime/errors.h"
+
+#include "runtime/file_table.h"
+#include "runtime/session.h"
+
+namespace runtime {
+
+void RaiseError(ErrorCode code, const std::string& message) { throw RuntimeError(code, message); }
+
+void SetErrorTrap(ErrorTrap trap) { Session::Current().error_trap = std::move(trap); }
+
+void EndProgram(int status) { throw ProgramEnd{status}; }
+
+namespace {
+
+// Closes every file the way the end's status asks for; a file that cannot be completed turns
+// a regular end into an error stop.
+ProgramResult Finish(int status, std::string message = {}) {
+  Files& files = Session::Current().files();
+  if (status != 0) {
+    files.DiscardAll();
+    return {status, std::move(message)};
+  }
+  try {
+    files.CloseAll();
+  } catch (const RuntimeError& e) {
+    files.DiscardAll();
+    return {1, e.what()};
+  }
+  return {0, {}};
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::function<void()>& body) {
+  try {
+    body();
+    return Finish(0);
+  } catch (const ProgramEnd& end) {
+    return Finish(end.status);
+  } catch (const RuntimeError& error) {
+    ErrorTrap trap = Session::Current().error_trap;
+    if (!trap) return Finish(1, error.what());
+    try {
+      trap(error);
+    } catch (const ProgramEnd& end) {
+      return Finish(end.status);
+    } catch (const RuntimeError& again) {
+      return Finish(1, again.what());
+    }
+    // A trap that returns without ending the program: the error stands.
+    return Finish(1, error.what());
+  }
+}
+
+}  // namespace runtime
