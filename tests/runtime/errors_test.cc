@@ -1,0 +1,63 @@
+// The program's top level: error stop, error trap and the end of the run.
+#include "runtime/errors.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/files.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class RunProgramTest : public testing_support::MachineTest {
+ protected:
+  testing_support::TempDir dir;
+};
+
+TEST_F(RunProgramTest, RegularEndCommitsOpenFiles) {
+  const auto result = runtime::RunProgram([] {
+    runtime::OpenFile("OUT.TXT", 1, runtime::FileMode::kOutput);
+    runtime::WriteLine(1, "kept");
+    runtime::EndProgram();
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.Read("OUT.TXT"), "kept\r\n");
+}
+
+TEST_F(RunProgramTest, ErrorStopReportsTheMessageAndDiscardsOutput) {
+  dir.Write("OUT.TXT", "old\r\n");
+  const auto result = runtime::RunProgram([] {
+    runtime::OpenFile("OUT.TXT", 1, runtime::FileMode::kOutput);
+    runtime::WriteLine(1, "new");
+    runtime::OpenFile("MISSING.CNF", 2, runtime::FileMode::kInput);
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.message, "MISSING.CNF: file not found");
+  EXPECT_EQ(dir.Read("OUT.TXT"), "old\r\n");
+  EXPECT_EQ(dir.Listing(), "OUT.TXT");
+}
+
+TEST_F(RunProgramTest, TrapRunsAndDecidesTheStatus) {
+  runtime::ErrorCode seen{};
+  const auto result = runtime::RunProgram([&] {
+    runtime::SetErrorTrap([&](const runtime::RuntimeError& e) {
+      seen = e.code();
+      runtime::EndProgram(4);
+    });
+    runtime::RaiseError(runtime::ErrorCode::kOverflow, "overflow");
+  });
+  EXPECT_EQ(seen, runtime::ErrorCode::kOverflow);
+  EXPECT_EQ(result.status, 4);
+  EXPECT_TRUE(result.message.empty());
+}
+
+TEST_F(RunProgramTest, TrapThatReturnsLeavesTheErrorStanding) {
+  const auto result = runtime::RunProgram([] {
+    runtime::SetErrorTrap([](const runtime::RuntimeError&) {});
+    runtime::RaiseError(runtime::ErrorCode::kIllegalFunctionCall, "bad call");
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.message, "bad call");
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// File services: text lines and items, atomic output, record reads, DOS names.
+#include "runtime/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "runtime/errors.h"
+#include "runtime/file_table.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using runtime::FileMode;
+
+class FilesTest : public testing_support::MachineTest {
+ protected:
+  runtime::ErrorCode ErrorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const runtime::RuntimeError& e) {
+      return e.code();
+    }
+    ADD_FAILURE() << "no run-time error";
+    return {};
+  }
+  testing_support::TempDir dir;
+};
+
+TEST_F(FilesTest, OutputReplacesTheTargetOnlyWhenClosed) {
+  dir.Write("CAT05.DAT", "OLD\r\n");
+  runtime::OpenFile("CAT05.DAT", 1, FileMode::kOutput);
+  runtime::WriteLine(1, "ANIMALS");
+  runtime::WriteLine(1, "3");
+  EXPECT_EQ(dir.Read("CAT05.DAT"), "OLD\r\n");
+  runtime::CloseFile(1);
+  EXPECT_EQ(dir.Read("CAT05.DAT"), "ANIMALS\r\n3\r\n");
+  EXPECT_EQ(dir.Listing(), "CAT05.DAT");
+}
+
+TEST_F(FilesTest, UnfinishedOutputIsDiscardedWithoutTrace) {
+  dir.Write("B.TXT", "before");
+  runtime::OpenFile("B.TXT", 2, FileMode::kOutput);
+  runtime::WriteLine(2, "half");
+  session.files().DiscardAll();
+  EXPECT_EQ(dir.Read("B.TXT"), "before");
+  EXPECT_EQ(dir.Listing(), "B.TXT");
+}
+
+TEST_F(FilesTest, OutputKeepsPermissionsAndWritesThroughLinks) {
+  dir.Write("real.txt", "x");
+  chmod(dir.File("real.txt").c_str(), 0640);
+  std::filesystem::create_symlink("real.txt", dir.File("link.txt"));
+  runtime::OpenFile("link.txt", 1, FileMode::kOutput);
+  runtime::WriteLine(1, "via link");
+  runtime::CloseFile(1);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
+  EXPECT_EQ(dir.Read("real.txt"), "via link\r\n");
+  struct stat st {};
+  stat(dir.File("real.txt").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(FilesTest, OutputThatCannotBeCreatedNamesTheFile) {
+  std::filesystem::create_directory(dir.File("CAT01.DAT"));
+  try {
+    runtime::OpenFile("CAT01.DAT", 1, FileMode::kOutput);
+    FAIL();
+  } catch (const runtime::RuntimeError& e) {
+    EXPECT_EQ(e.code(), runtime::ErrorCode::kPermissionDenied);
+    EXPECT_EQ(std::string(e.what()).rfind("CAT01.DAT: cannot create", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(ErrorOf([] { runtime::OpenFile("NODIR\\X.TXT", 1, FileMode::kOutput); }),
+            runtime::ErrorCode::kPathNotFound);
+}
+
+TEST_F(FilesTest, DosNamesResolveWithoutRegardToCase) {
+  std::filesystem::create_directory(dir.File("Bulletins"));
+  runtime::OpenFile("BULLETINS\\TOP.TXT", 1, FileMode::kOutput);
+  runtime::WriteLine(1, "a");
+  runtime::CloseFile(1);
+  EXPECT_EQ(dir.Read("Bulletins/TOP.TXT"), "a\r\n");
+  dir.Write("Bulletins/top.ans", "");
+  runtime::OpenFile("bulletins/TOP.ANS", 1, FileMode::kOutput);
+  runtime::CloseFile(1);
+  EXPECT_EQ(dir.Read("Bulletins/top.ans"), "");
+  EXPECT_FALSE(
+      dir.Exists("Bulletins/TOP.ANS") &&
+      std::filesystem::equivalent(dir.File("Bulletins/TOP.ANS"), dir.File("Bulletins/TOP.TXT")));
+}
+
+TEST_F(FilesTest, DriveLettersMapToHostDirectories) {
+  machine.drives.Map('D', dir.path());
+  runtime::OpenFile("d:\\Game.Cnf", 1, FileMode::kOutput);
+  runtime::CloseFile(1);
+  EXPECT_TRUE(dir.Exists("Game.Cnf"));
+  EXPECT_EQ(ErrorOf([] { runtime::OpenFile("Q:\\X", 1, FileMode::kOutput); }),
+            runtime::ErrorCode::kDeviceUnavailable);
+}
+
+TEST_F(FilesTest, ReadLineTakesEveryLineEndAndStopsAtCtrlZ) {
+  dir.Write("T.TXT", std::string("one\r\ntwo\nthree\rfour\r\n\x1Atrailing"));
+  runtime::OpenFile("t.txt", 1, FileMode::kInput);
+  std::vector<std::string> lines;
+  while (!runtime::EndOfFile(1)) lines.push_back(runtime::ReadLine(1));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_EQ(runtime::FileLength(1), 30);
+  EXPECT_EQ(ErrorOf([] { runtime::ReadLine(1); }), runtime::ErrorCode::kInputPastEnd);
+}
+
+TEST_F(FilesTest, ReadItemSplitsAtCommasAndLineEnds) {
+  dir.Write("C.CNF",
+            "Board Name,Second  \r\n"
+            "  \"Quoted, with comma\" dropped,next\r\n"
+            "\r\n"
+            "\"unclosed, quote\r\n"
+            "12.5\tx\r\n"
+            "last");
+  runtime::OpenFile("C.CNF", 1, FileMode::kInput);
+  std::vector<std::string> items;
+  for (int i = 0; i < 7; ++i) {
+    std::string item;
+    runtime::ReadItem(1, item);
+    items.push_back(item);
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"Board Name", "Second", "Quoted, with comma", "next",
+                                             "", "unclosed, quote", "12.5\tx"}));
+  double number = 0;
+  runtime::ReadItem(1, number);
+  EXPECT_EQ(number, 0.0);  // "last" holds no number
+  std::string more;
+  EXPECT_EQ(ErrorOf([&] { runtime::ReadItem(1, more); }), runtime::ErrorCode::kInputPastEnd);
+}
+
+TEST_F(FilesTest, ReadItemAtCtrlZIsPastTheEnd) {
+  dir.Write("Z.CNF", "a\r\n\x1A\r\nb\r\n");
+  runtime::OpenFile("Z.CNF", 1, FileMode::kInput);
+  std::string item;
+  runtime::ReadItem(1, item);
+  EXPECT_EQ(item, "a");
+  EXPECT_EQ(ErrorOf([&] { runtime::ReadItem(1, item); }), runtime::ErrorCode::kInputPastEnd);
+}
+
+TEST_F(FilesTest, RecordsAreReadByNumberAndTheTailIsNoRecord) {
+  std::string bytes;
+  for (int r = 0; r < 3; ++r) bytes += std::string(100, static_cast<char>('a' + r));
+  bytes += std::string(50, 'z');
+  dir.Write("player.dat", bytes);
+  runtime::OpenFile("PLAYER.DAT", 1, FileMode::kRecord, 100);
+  EXPECT_EQ(runtime::FileLength(1), 350);
+  std::string record;
+  runtime::ReadRecord(1, 3, record);
+  EXPECT_EQ(record, std::string(100, 'c'));
+  runtime::ReadRecord(1, 1, record);
+  EXPECT_EQ(record, std::string(100, 'a'));
+  EXPECT_EQ(ErrorOf([&] { runtime::ReadRecord(1, 4, record); }), runtime::ErrorCode::kInputPastEnd);
+  EXPECT_EQ(ErrorOf([&] { runtime::ReadRecord(1, 0, record); }),
+            runtime::ErrorCode::kBadRecordNumber);
+}
+
+TEST_F(FilesTest, MissingRecordFileReadsEmptyAndIsNotCreated) {
+  runtime::OpenFile("player.dat", 1, FileMode::kRecord, 100);
+  EXPECT_EQ(runtime::FileLength(1), 0);
+  runtime::CloseFile(1);
+  EXPECT_EQ(dir.Listing(), "");
+}
+
+TEST_F(FilesTest, FileNumbersAreChecked) {
+  dir.Write("A.TXT", "a");
+  runtime::OpenFile("A.TXT", 1, FileMode::kInput);
+  EXPECT_EQ(ErrorOf([] { runtime::OpenFile("A.TXT", 1, FileMode::kInput); }),
+            runtime::ErrorCode::kFileAlreadyOpen);
+  EXPECT_EQ(ErrorOf([] { runtime::WriteLine(1, "x"); }), runtime::ErrorCode::kBadFileMode);
+  EXPECT_EQ(ErrorOf([] { runtime::ReadLine(7); }), runtime::ErrorCode::kBadFileNumber);
+  EXPECT_EQ(ErrorOf([] { runtime::OpenFile("A.TXT", 256, FileMode::kInput); }),
+            runtime::ErrorCode::kBadFileNumber);
+  EXPECT_EQ(ErrorOf([] { runtime::OpenFile("GONE.TXT", 2, FileMode::kInput); }),
+            runtime::ErrorCode::kFileNotFound);
+}
+
+}  // namespace
