@@ -5,6 +5,10 @@
 
 namespace biosutil {
 
+// The segment that stands for the program's data segment in DS and ES: texts a service reads
+// or fills are placed there, at the offset given in DX or SI.
+inline constexpr uint16_t kDataSegment = 0x1000;
+
 struct RegisterSet {
   int16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0;
 };
@@ -16,9 +20,13 @@ struct RegisterSetEx {
 
 // Issues software interrupt `number` with the registers of `in` and stores them as they are
 // afterwards into `out`. A number outside 0-255 issues nothing: number becomes -1 and out is
-// left as it was.
+// left as it was. AX, BX, CX, DX, BP, SI and FLAGS AND 0FD5h are loaded (DI enters as 0, DS
+// and ES as kDataSegment); AX to SI and FLAGS are stored back, and out's DI is left alone.
+// A number the machine has no service for returns the registers as they went in. `in` and
+// `out` may be the same record.
 void CallInterrupt(int16_t& number, const RegisterSet& in, RegisterSet& out);
-// As CallInterrupt, with DS and ES; a field of -1 stands for the program's data segment.
+// As CallInterrupt, with DS and ES loaded from `in` and stored into `out`; a field of -1
+// stands for the program's data segment (kDataSegment).
 void CallInterruptEx(int16_t& number, const RegisterSetEx& in, RegisterSetEx& out);
 
 }  // namespace biosutil

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace scrnutil {
@@ -11,9 +12,12 @@ namespace scrnutil {
 void PrintAt(int row, int16_t& column, int fg, int bg, std::string_view text);
 // The same for a column the caller does not keep.
 void PrintAt(int row, int column, int fg, int bg, std::string_view text);
-// Busy-waits on the run-time clock for `seconds`, across midnight.
+// Busy-waits on the run-time clock for `seconds`, across midnight. Zero or a negative count
+// returns at once.
 void WaitSeconds(int seconds);
 // Three one-tick tones: 1000, 1500 and 600 Hz.
 void ErrorBeep();
+// Polls ReadKey until a key arrives and returns it (one character, or 0 and the scan code).
+std::string WaitKey();
 
 }  // namespace scrnutil
