@@ -18,17 +18,19 @@ configure: deps
 # LEXFORGE in a scratch directory, so category files land there.
 run: all
 	@mkdir -p $(SCRATCH)
-	cd $(SCRATCH) && ../bin/lexforge
+	cd $(SCRATCH) && $(CURDIR)/$(BIN)/lexforge
 
-# SKELDRIN on copies of the sample game files; both bulletins are shown.
+# SKELDRIN on copies of the sample game files; both bulletins are shown. Each bulletin opens
+# with a clear-screen line and a cursor-home line, left out here so the second does not wipe
+# the first (and the run's own output) off the terminal.
 bulletin: all
 	@rm -rf $(SCRATCH)/bulletin && mkdir -p $(SCRATCH)/bulletin
 	cp examples/tarnvex.cnf examples/player.dat $(SCRATCH)/bulletin/
-	cd $(SCRATCH)/bulletin && ../../bin/skeldrin
+	cd $(SCRATCH)/bulletin && $(CURDIR)/$(BIN)/skeldrin
 	@echo; echo "=== $$(sed -n 10p examples/tarnvex.cnf | tr -d '\r') (plain) ==="
-	@cat "$(SCRATCH)/bulletin/$$(sed -n 10p examples/tarnvex.cnf | tr -d '\r')"
+	@tail -n +3 "$(SCRATCH)/bulletin/$$(sed -n 10p examples/tarnvex.cnf | tr -d '\r')"
 	@echo; echo "=== $$(sed -n 9p examples/tarnvex.cnf | tr -d '\r') (ANSI) ==="
-	@cat "$(SCRATCH)/bulletin/$$(sed -n 9p examples/tarnvex.cnf | tr -d '\r')"; printf '\033[0m\n'
+	@tail -n +3 "$(SCRATCH)/bulletin/$$(sed -n 9p examples/tarnvex.cnf | tr -d '\r')"; printf '\033[0m\n'
 
 test: all
 	ctest --preset $(PRESET)

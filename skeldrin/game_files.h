@@ -1,0 +1,60 @@
+// The game's files as SKELDRIN reads them: the player records and the configuration items.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace skeldrin {
+
+class RankTable;
+
+inline constexpr char kConfigurationFile[] = "tarnvex.cnf";
+inline constexpr char kPlayerFile[] = "player.dat";
+
+inline constexpr int kPlayerRecordLength = 100;
+inline constexpr size_t kNameLength = 30;
+inline constexpr size_t kScoreOffset = 70;
+
+// A player name as the game stores it: 30 bytes, blank padded, no terminator.
+using PlayerName = std::array<char, kNameLength>;
+
+// The two fields of a 100-byte player record that we use; the others belong to the game.
+struct PlayerRecord {
+  PlayerName name{};
+  float score = 0;  // as stored, not yet rounded
+};
+
+// Decodes the first 100 bytes of `bytes`: the name at 0, the score at 70 as an IEEE single,
+// least significant byte first, whatever the byte order of this machine.
+PlayerRecord DecodePlayerRecord(std::string_view bytes);
+
+// Whole records in a player file of `length` bytes; a shorter tail is no record.
+int64_t PlayerRecordCount(int64_t length);
+
+inline constexpr int kConfigurationItems = 10;
+inline constexpr int kNumberItem = 5;
+
+// The first ten items of the configuration file. Only items 9 and 10 are used, but all ten
+// are read so that a short file is noticed before any bulletin is touched.
+struct Configuration {
+  std::array<std::string, kConfigurationItems> items;  // item n at n - 1; item 5 stays empty
+  float item5 = 0;
+
+  const std::string& ansi_bulletin() const { return items[8]; }
+  const std::string& plain_bulletin() const { return items[9]; }
+};
+
+// Opens `name` as file 1, reads ten items and closes it. A missing file or one with fewer
+// than ten items is a run-time error.
+Configuration ReadConfiguration(std::string_view name);
+
+// Opens `name` as file 1 for 100-byte records and puts record n's name and rounded score
+// into position n of `table`, growing it to the record count when that is larger. The file
+// is never written; a missing one reads as empty. A score that rounds outside the 32-bit
+// range, or is not a number, is a run-time error (overflow).
+void ReadPlayers(std::string_view name, RankTable& table);
+
+}  // namespace skeldrin

@@ -1,0 +1,53 @@
+// SKELDRIN's entry point: arguments, the emulated PC, the batch presenter, the exit status.
+#include <cstdio>
+#include <cstring>
+
+#include "host/batch.h"
+#include "pc/machine.h"
+#include "runtime/errors.h"
+#include "runtime/session.h"
+#include "skeldrin/skeldrin.h"
+
+namespace {
+
+constexpr char kUsageLine[] = "usage: skeldrin [--help | --version]\n";
+
+void PrintHelp() {
+  std::fputs(kUsageLine, stdout);
+  std::fputs(
+      "Ranks the players of player.dat by score and writes the top-ten bulletin twice, as\n"
+      "plain text and with ANSI colours, under the names in items 10 and 9 of tarnvex.cnf.\n"
+      "Both game files are read from the current directory. Exit status: 0 done, 2 usage,\n"
+      "3 configuration file, 4 player file, 5 bulletin not written.\n",
+      stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    PrintHelp();
+    return skeldrin::kSuccess;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("skeldrin %s\n", TV_VERSION);
+    return skeldrin::kSuccess;
+  }
+  if (argc > 1) {
+    std::fputs(kUsageLine, stderr);
+    return skeldrin::kUsage;
+  }
+
+  pc::Machine machine;
+  machine.drives = pc::Drives::FromEnvironment();
+  host::Batch batch;
+  batch.PlugInto(machine);
+  runtime::ProgramResult result;
+  {
+    runtime::Session session(machine);
+    result = runtime::RunProgram([] { skeldrin::Run(); });
+  }
+  batch.Finish(machine.memory);
+  if (!result.message.empty()) std::fprintf(stderr, "skeldrin: %s\n", result.message.c_str());
+  return result.status;
+}

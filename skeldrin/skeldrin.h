@@ -1,0 +1,22 @@
+// SKELDRIN's run: the banner, the ranking and both bulletins, and its exit statuses.
+#pragma once
+
+namespace skeldrin {
+
+// What the program returns to the shell. A failed run says which file was at fault, so a
+// scheduler's log can tell a broken configuration from a full disk without a message.
+enum ExitStatus : int {
+  kSuccess = 0,
+  kRunFailed = 1,           // a run-time error outside the three phases below
+  kUsage = 2,               // an argument the program does not take
+  kConfigurationError = 3,  // tarnvex.cnf missing or holding fewer than ten items
+  kPlayerFileError = 4,     // player.dat unreadable, or a score that is no 32-bit whole number
+  kBulletinError = 5,       // a bulletin that cannot be created or written
+};
+
+// The whole run, under runtime::RunProgram in a session. Ends through runtime::EndProgram
+// with the status above: 0 after both bulletins are written; on any run-time error at once,
+// with nothing shown, no bulletin replaced and the status of the phase it happened in.
+void Run();
+
+}  // namespace skeldrin

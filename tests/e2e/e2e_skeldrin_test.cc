@@ -1,0 +1,146 @@
+// The real SKELDRIN binary run in a temporary directory: output, bulletins, exit statuses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs skeldrin with `args` in `dir`, standard output and error going to files, so the run
+// sees no terminal, as under a scheduler. `env` entries are NAME=value additions.
+Outcome RunSkeldrin(const std::string& dir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {}) {
+  const testing_support::TempDir capture(false);
+  const std::string binary = std::string(TV_BIN_DIR) + "/skeldrin";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(capture.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(capture.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
+      _exit(126);
+    }
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  Outcome outcome;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    outcome.status = WEXITSTATUS(status);
+  }
+  outcome.out = capture.Read("out");
+  outcome.err = capture.Read("err");
+  return outcome;
+}
+
+std::string Examples() {
+  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples").string();
+}
+
+void CopySamples(const testing_support::TempDir& dir) {
+  for (const char* name : {"tarnvex.cnf", "player.dat"}) {
+    std::filesystem::copy_file(Examples() + "/" + name, dir.File(name));
+  }
+}
+
+const std::string kBanner =
+    "\n\n\n\n"
+    "                 T A R N - V E X   B u l l e t i n   M a k e r\n"
+    "\n"
+    "TARN-VEX Utilities Team                                                     2026\n"
+    "\n"
+    "                         S O R T I N G   P L A Y E R S\n";
+
+TEST(SkeldrinE2eTest, WritesTheSampleBulletinsAndLogsItsProgressAsPlainLines) {
+  const testing_support::TempDir dir(false);
+  CopySamples(dir);
+  const Outcome run = RunSkeldrin(dir.path(), {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kBanner + "\n\n\nNow Writing TVBULL.TXT\nNow Writing TVBULL.ANS\n");
+  EXPECT_EQ(dir.Read("TVBULL.TXT"),
+            "\x1b[2J\r\n\x1b[H\r\n"
+            "                          T A R N V E X   T O P   1 0                           \r\n"
+            "\r\n\r\n"
+            "              Player                             Score\r\n"
+            "          --------------------------------------------\r\n"
+            "           1  Sysop                               3600\r\n"
+            "           2  Marisol Teague                      2315\r\n"
+            "           3  The Night Owl                       2315\r\n"
+            "           4  Kestrel                             2044\r\n"
+            "           5  Priya Castellanos                   1775\r\n"
+            "           6  Wendel Okafor                       1480\r\n"
+            "           7  Lucius Ferreira                     1210\r\n"
+            "           8  Jory Blankenship                     950\r\n"
+            "           9  Bertram Oyelaran                     505\r\n");
+  const std::string ansi = dir.Read("TVBULL.ANS");
+  EXPECT_EQ(ansi.rfind("\x1b[2J\r\n\x1b[H\r\n\x1b[0;33;47m", 0), 0u);
+  EXPECT_NE(ansi.find("          \x1b[1;34m 1  \x1b[0;36mSysop                         "
+                      "\x1b[1;37m      3600\r\n"),
+            std::string::npos);
+  EXPECT_EQ(dir.Listing(), "TVBULL.ANS TVBULL.TXT player.dat tarnvex.cnf");
+}
+
+TEST(SkeldrinE2eTest, BulletinNamesReachMappedDrives) {
+  const testing_support::TempDir dir(false);
+  const testing_support::TempDir board(false);
+  mkdir(board.File("Bulletins").c_str(), 0755);
+  dir.Write("tarnvex.cnf",
+            "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"
+            "b:\\BULLETINS\\TVBULL.ANS\r\nB:\\bulletins\\TVBULL.TXT\r\n");
+  const Outcome run = RunSkeldrin(dir.path(), {}, {"DOS_DRIVE_B=" + board.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(board.Read("Bulletins/TVBULL.TXT").substr(0, 7), "\x1b[2J\r\n\x1b");
+  EXPECT_TRUE(board.Exists("Bulletins/TVBULL.ANS"));
+  EXPECT_EQ(dir.Listing(), "tarnvex.cnf");  // the missing player file is not created
+}
+
+TEST(SkeldrinE2eTest, ArgumentsAndFailuresGiveTheirExitStatus) {
+  const std::string usage = "usage: skeldrin [--help | --version]\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool samples;
+    int status;
+    std::string out_start;
+    std::string err;
+  } cases[] = {
+      {"version", {"--version"}, true, 0, "skeldrin 1.", ""},
+      {"help", {"--help"}, true, 0, usage, ""},
+      {"unknown option", {"--bogus"}, true, 2, "", usage},
+      {"help with more", {"--help", "x"}, true, 2, "", usage},
+      {"no configuration", {}, false, 3, kBanner, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing_support::TempDir dir(false);
+    if (c.samples) CopySamples(dir);
+    const std::string before = dir.Listing();
+    const Outcome run = RunSkeldrin(dir.path(), c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
+    if (c.out_start.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(dir.Listing(), before);
+  }
+}
+
+}  // namespace
