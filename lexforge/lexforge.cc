@@ -1,0 +1,41 @@
+// LEXFORGE's start-up and the loop that hands control from screen to screen.
+#include "lexforge/lexforge.h"
+
+#include "lexforge/category_editor.h"
+#include "lexforge/information_page.h"
+#include "lexforge/title_screen.h"
+#include "runtime/console.h"
+
+namespace lexforge {
+
+namespace {
+
+Screen Show(Screen screen, RunState& state) {
+  switch (screen) {
+    case Screen::kMainMenu:
+      return MainMenu();
+    case Screen::kInformationPage:
+      return InformationPage(state);
+    case Screen::kCategoryEditor:
+      return CategoryEditor(state.editor);
+    case Screen::kExit:
+      break;
+  }
+  return Screen::kExit;
+}
+
+}  // namespace
+
+void Run() {
+  runtime::ClearScreen();
+  RunState state;
+  state.InfoLineCount = kInfoLineCount;
+  state.InfoLines = MakeInfoLines();
+  DrawBanner(1, 7);
+  DrawTitleScreen();
+  Screen screen = Screen::kMainMenu;
+  while (screen != Screen::kExit) screen = Show(screen, state);
+  QuitProgram();
+}
+
+}  // namespace lexforge

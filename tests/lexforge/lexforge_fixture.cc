@@ -1,0 +1,193 @@
+// The key-script fixture of the LEXFORGE tests and the title screen they compare with.
+#include "tests/lexforge/lexforge_fixture.h"
+
+#include "lexforge/lexforge.h"
+#include "tests/support/screen_picture.h"
+
+namespace lexforge_test {
+
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  pc::Key key;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"Left", pc::Key::Extended(pc::scan::kLeft)},
+    {"Right", pc::Key::Extended(pc::scan::kRight)},
+    {"Up", pc::Key::Extended(pc::scan::kUp)},
+    {"Down", pc::Key::Extended(pc::scan::kDown)},
+    {"Home", pc::Key::Extended(pc::scan::kHome)},
+    {"End", pc::Key::Extended(pc::scan::kEnd)},
+    {"PgUp", pc::Key::Extended(pc::scan::kPgUp)},
+    {"PgDn", pc::Key::Extended(pc::scan::kPgDn)},
+    {"Ins", pc::Key::Extended(pc::scan::kIns)},
+    {"Del", pc::Key::Extended(pc::scan::kDel)},
+    {"F1", pc::Key::Extended(pc::scan::kF1)},
+    {"F10", pc::Key::Extended(68)},
+    {"Esc", pc::Key::Char(27)},
+    {"BS", pc::Key::Char(8)},
+    {"Tab", pc::Key::Char(9)},
+};
+
+}  // namespace
+
+LexForgeTest::LexForgeTest(pc::Adapter adapter) : machine_(adapter) {
+  headless_.PlugInto(machine_);
+  // Every key comes from the script, so a few empty polls mean the program waits for more.
+  headless_.SetIdleAllowance(20);
+  session_.emplace(machine_);
+}
+
+void LexForgeTest::Keys(std::string_view script) {
+  while (!script.empty()) {
+    if (script.front() == '{') {
+      const size_t close = script.find('}');
+      ASSERT_NE(close, std::string_view::npos) << "unclosed key name in " << script;
+      const std::string_view name = script.substr(1, close - 1);
+      bool known = false;
+      for (const NamedKey& named : kNamedKeys) {
+        if (named.name == name) {
+          headless_.Press(named.key);
+          known = true;
+        }
+      }
+      ASSERT_TRUE(known) << "unknown key {" << name << "}";
+      script.remove_prefix(close + 1);
+    } else {
+      headless_.Type(script.substr(0, 1));
+      script.remove_prefix(1);
+    }
+  }
+}
+
+void LexForgeTest::Fields(const std::vector<std::string>& fields) {
+  for (const std::string& field : fields) Keys(field + "\r");
+}
+
+void LexForgeTest::Run() {
+  // A run ends the program; a second one would start it afresh, not carry on.
+  ASSERT_FALSE(ran_) << "one run per test";
+  ran_ = true;
+  try {
+    result_ = runtime::RunProgram([] { lexforge::Run(); });
+    finished_ = true;
+  } catch (const host::ScriptExhausted&) {
+    finished_ = false;
+  }
+}
+
+std::string LexForgeTest::Screen() const { return testing_support::ScreenText(machine_.memory); }
+
+std::string LexForgeTest::Colours() const {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) {
+    if (row > 1) out += '\n';
+    for (int column = 1; column <= 80; ++column) {
+      const auto found = kLegend.find(testing_support::CellAttr(machine_.memory, row, column));
+      out += found == kLegend.end() ? '?' : found->second;
+    }
+  }
+  return out;
+}
+
+int LexForgeTest::Beeps() const {
+  const auto& tones = headless_.tones();
+  EXPECT_EQ(tones.size() % 3, 0u) << "a sound that is not the refusal sound";
+  for (size_t i = 0; i + 2 < tones.size(); i += 3) {
+    EXPECT_EQ(tones[i].hertz, 1000);
+    EXPECT_EQ(tones[i + 1].hertz, 1500);
+    EXPECT_EQ(tones[i + 2].hertz, 600);
+  }
+  return static_cast<int>(tones.size() / 3);
+}
+
+std::string Picture(const std::vector<std::string_view>& rows) {
+  std::string out;
+  for (std::string_view row : rows) {
+    if (!out.empty()) out += '\n';
+    EXPECT_EQ(row.back(), '|');
+    out += row.substr(0, row.size() - 1);
+  }
+  return out;
+}
+
+const std::map<int, char> kLegend = {
+    {0x07, '.'},  // light grey on black: the console's own colours
+    {0x00, 'k'},  // black: shadows
+    {0x71, 'b'},  // the banner, blue on light grey
+    {0x38, 'f'},  // title window frame, dark grey on cyan
+    {0x30, 't'},  // title, black on cyan
+    {0x35, 'v'},  // version, magenta on cyan
+    {0x3F, 'c'},  // credit, white on cyan
+    {0x6A, 'm'},  // menu frame and prompt, light green on brown
+    {0x61, 'e'},  // menu entries, blue on brown
+    {0x70, 'h'},  // highlight, black on light grey
+    {0x15, 'u'},  // the editor's blue heading bar
+    {0x3E, 'y'},  // " Category Maker " and the editor frame, yellow on cyan
+    {0x31, 'p'},  // editor prompts, blue on cyan
+    {0x5F, 'w'},  // entry fields, white on magenta
+    {0x34, 'r'},  // accepted values and the words-left count, red on cyan
+    {0x14, 'R'},  // the word field, red on blue
+    {0x1F, 'i'},  // information text, white on blue
+    {0x1A, 'g'},  // information frame, light green on blue
+};
+
+const std::vector<std::string_view> kTitleScreen = {
+    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
+    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
+    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
+    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
+    "           TAR╔═════════════════════════════════════════════════╗EX             |",
+    "   TARN-VEX   ║       TARN-VEX CATEGORY MAKER UTILITY           ║  TARN-VEX     |",
+    "           TA ║                   Version 1.0                   ║EX             |",
+    "   TARN-VEX   ║     Written by the TARN-VEX Utilities Team      ║  TARN-VEX     |",
+    "           TA ╚═════════════════════════════════════════════════╝EX             |",
+    "   TARN-VEX                                                        TARN-VEX     |",
+    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
+    "   TARN-VEX        TARN-╔═Use your Arrow Keys═════════╗-VEX        TARN-VEX     |",
+    "           TARN-VEX     ║  Help    Lex-Forge    Exit  ║    TARN-VEX             |",
+    "   TARN-VEX        TARN ╚═════════════════════════════╝-VEX        TARN-VEX     |",
+    "           TARN-VEX                                        TARN-VEX             |",
+    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
+    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
+    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
+    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
+    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
+    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
+    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
+    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
+    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
+    "                                                                                |",
+};
+
+const std::vector<std::string_view> kTitleColours = {
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbfffffffffffffffffffffffffffffffffffffffffffffffffffbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbkfffffffftttttttttttttttttttttttttttttttffffffffffffbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbkffffffffffffffffffffvvvvvvvvvvvffffffffffffffffffffbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbkfffccccccccccccccccccccccccccccccccccccccccccccffffbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbkfffffffffffffffffffffffffffffffffffffffffffffffffffbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbkmmhhhhhheeeeeeeeeeeeeeeeeeeeemmbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbkmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
+    "................................................................................|",
+};
+
+}  // namespace lexforge_test
