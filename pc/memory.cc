@@ -26,8 +26,17 @@ Memory::Memory(Adapter adapter) {
   SetBiosByte(kBdaCursorStart, 6 | kCursorHiddenBit);
   SetBiosByte(kBdaCursorEnd, 7);
   SetCursor(1, 1);
-  BlankText(std::span(bytes_).subspan(Linear(kColourTextSegment, 0), kTextBufferBytes));
-  BlankText(std::span(bytes_).subspan(Linear(kMonoTextSegment, 0), kTextBufferBytes));
+  BlankText(All().subspan(Linear(kColourTextSegment, 0), kTextBufferBytes));
+  BlankText(All().subspan(Linear(kMonoTextSegment, 0), kTextBufferBytes));
+}
+
+Memory::Memory(const Memory& other) : bytes_(std::make_unique<uint8_t[]>(kMemorySize)) {
+  std::copy_n(other.bytes_.get(), kMemorySize, bytes_.get());
+}
+
+Memory& Memory::operator=(const Memory& other) {
+  if (this != &other) std::copy_n(other.bytes_.get(), kMemorySize, bytes_.get());
+  return *this;
 }
 
 uint16_t Memory::ReadWord(uint16_t segment, uint16_t offset) const {
@@ -49,11 +58,13 @@ uint16_t Memory::ActiveTextSegment() const {
 }
 
 std::span<uint8_t, kTextBufferBytes> Memory::ActiveText() {
-  return std::span(bytes_).subspan(Linear(ActiveTextSegment(), 0)).first<kTextBufferBytes>();
+  return std::span<uint8_t, kTextBufferBytes>(bytes_.get() + Linear(ActiveTextSegment(), 0),
+                                              kTextBufferBytes);
 }
 
 std::span<const uint8_t, kTextBufferBytes> Memory::ActiveText() const {
-  return std::span(bytes_).subspan(Linear(ActiveTextSegment(), 0)).first<kTextBufferBytes>();
+  return std::span<const uint8_t, kTextBufferBytes>(
+      bytes_.get() + Linear(ActiveTextSegment(), 0), kTextBufferBytes);
 }
 
 void Memory::SetCursor(int row, int column) {

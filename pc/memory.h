@@ -1,8 +1,8 @@
 // The emulated PC's 1 MiB real-mode memory: BIOS data area and text video memory.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace pc {
@@ -33,6 +33,10 @@ class Memory {
   // A fresh machine: memory zeroed, the BIOS data area set for the given adapter, both text
   // buffers blank in light grey on black.
   explicit Memory(Adapter adapter = Adapter::kColour);
+  Memory(const Memory& other);
+  Memory& operator=(const Memory& other);
+  Memory(Memory&&) noexcept = default;
+  Memory& operator=(Memory&&) noexcept = default;
 
   static constexpr uint32_t Linear(uint16_t segment, uint16_t offset) {
     return ((uint32_t{segment} << 4) + offset) & (kMemorySize - 1);
@@ -66,10 +70,12 @@ class Memory {
   int CursorStartLine() const { return BiosByte(kBdaCursorStart) & 0x1F; }
   int CursorEndLine() const { return BiosByte(kBdaCursorEnd) & 0x1F; }
 
-  std::span<uint8_t> All() { return bytes_; }
+  std::span<uint8_t> All() { return {bytes_.get(), kMemorySize}; }
 
  private:
-  std::array<uint8_t, kMemorySize> bytes_{};
+  // On the heap: a machine is often a local or a test fixture member, and a megabyte
+  // does not belong on the stack.
+  std::unique_ptr<uint8_t[]> bytes_ = std::make_unique<uint8_t[]>(kMemorySize);
 };
 
 }  // namespace pc
