@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "tests/e2e/pty_term.h"
+#include "tests/lexforge/title_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+std::string TitleScreenText() { return lexforge_test::Picture(lexforge_test::kTitleScreen); }
+std::string TitleColoursText() { return lexforge_test::Picture(lexforge_test::kTitleColours); }
 
 using std::chrono::milliseconds;
 using testing_support::PtyTerm;
@@ -24,78 +28,6 @@ const std::string kLexforge = std::string(TV_BIN_DIR) + "/lexforge";
 constexpr std::string_view kRight = "\x1b[C";
 constexpr std::string_view kLeft = "\x1b[D";
 constexpr std::string_view kPgDn = "\x1b[6~";
-
-std::string Joined(const std::vector<std::string_view>& rows) {
-  std::string out;
-  for (std::string_view row : rows) {
-    if (!out.empty()) out += '\n';
-    out += row.substr(0, row.size() - 1);  // each row ends in a '|' that marks its end
-  }
-  return out;
-}
-
-// The title screen with the menu over it, as start-up leaves it.
-const std::string kTitleScreen = Joined({
-    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
-    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
-    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
-    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
-    "           TAR╔═════════════════════════════════════════════════╗EX             |",
-    "   TARN-VEX   ║       TARN-VEX CATEGORY MAKER UTILITY           ║  TARN-VEX     |",
-    "           TA ║                   Version 1.0                   ║EX             |",
-    "   TARN-VEX   ║     Written by the TARN-VEX Utilities Team      ║  TARN-VEX     |",
-    "           TA ╚═════════════════════════════════════════════════╝EX             |",
-    "   TARN-VEX                                                        TARN-VEX     |",
-    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
-    "   TARN-VEX        TARN-╔═Use your Arrow Keys═════════╗-VEX        TARN-VEX     |",
-    "           TARN-VEX     ║  Help    Lex-Forge    Exit  ║    TARN-VEX             |",
-    "   TARN-VEX        TARN ╚═════════════════════════════╝-VEX        TARN-VEX     |",
-    "           TARN-VEX                                        TARN-VEX             |",
-    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
-    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
-    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
-    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
-    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
-    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
-    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
-    "           TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX             |",
-    "   TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX        TARN-VEX     |",
-    "                                                                                |",
-});
-
-// Its colours as letters; the legend gives each letter's PC foreground and background.
-const std::string kTitleColours = Joined({
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbfffffffffffffffffffffffffffffffffffffffffffffffffffbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbkfffffffftttttttttttttttttttttttttttttttffffffffffffbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbkffffffffffffffffffffvvvvvvvvvvvffffffffffffffffffffbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbkfffccccccccccccccccccccccccccccccccccccccccccccffffbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbkfffffffffffffffffffffffffffffffffffffffffffffffffffbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbkmmhhhhhheeeeeeeeeeeeeeeeeeeeemmbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbkmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
-    "................................................................................|",
-});
-
-const std::map<char, std::pair<int, int>> kLegend = {
-    {'.', {7, 0}}, {'k', {0, 0}},  {'b', {1, 7}},  {'f', {8, 3}}, {'t', {0, 3}},
-    {'v', {5, 3}}, {'c', {15, 3}}, {'m', {10, 6}}, {'e', {1, 6}}, {'h', {0, 7}},
-};
 
 // The terminal's colour index for a PC colour: red and blue trade places.
 int Ansi(int pc) { return (pc & 0b1010) | (pc & 1) << 2 | (pc & 4) >> 2; }
@@ -117,8 +49,8 @@ std::string ColoursOf(const PtyTerm& term) {
     for (int column = 1; column <= 80; ++column) {
       const testing_support::PtyCell cell = term.Cell(row, column);
       char letter = '?';
-      for (const auto& [name, colours] : kLegend) {
-        if (cell.fg == Ansi(colours.first) && cell.bg == Ansi(colours.second)) letter = name;
+      for (const auto& [attribute, name] : lexforge_test::kLegend) {
+        if (cell.fg == Ansi(attribute & 15) && cell.bg == Ansi(attribute >> 4 & 7)) letter = name;
       }
       out += letter;
     }
@@ -133,7 +65,7 @@ testing_support::PtyOptions In(const testing_support::TempDir& dir) {
   return options;
 }
 
-bool ShowsTitleScreen(const PtyTerm& term) { return ScreenOf(term) == kTitleScreen; }
+bool ShowsTitleScreen(const PtyTerm& term) { return ScreenOf(term) == TitleScreenText(); }
 
 // The program has put the terminal back as it found it.
 void ExpectTerminalRestored(const PtyTerm& term) {
@@ -156,8 +88,8 @@ TEST(LexforgeE2eTest, ShowsTheTitleScreenCellForCell) {
   ASSERT_TRUE(term.WaitFor([&] { return ShowsTitleScreen(term); }, std::chrono::seconds(5),
                            "the title screen"));
   term.WaitQuiet(milliseconds(50));
-  EXPECT_EQ(ScreenOf(term), kTitleScreen);
-  EXPECT_EQ(ColoursOf(term), kTitleColours) << term.Dump();
+  EXPECT_EQ(ScreenOf(term), TitleScreenText());
+  EXPECT_EQ(ColoursOf(term), TitleColoursText()) << term.Dump();
   EXPECT_TRUE(term.AltScreen());
 }
 
@@ -188,7 +120,7 @@ TEST(LexforgeE2eTest, WholeSessionWritesACategoryPagesTheHelpAndExits) {
   term.SendKeys("\x1b");
   ASSERT_TRUE(term.WaitFor([&] { return ShowsTitleScreen(term); }, std::chrono::seconds(5),
                            "the title screen after the information page"));
-  EXPECT_EQ(ColoursOf(term), kTitleColours) << term.Dump();
+  EXPECT_EQ(ColoursOf(term), TitleColoursText()) << term.Dump();
 
   term.SendKeys(std::string(kLeft) + "\r");
   const auto status = term.WaitExit();

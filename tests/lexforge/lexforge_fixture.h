@@ -13,6 +13,7 @@
 #include "pc/machine.h"
 #include "runtime/errors.h"
 #include "runtime/session.h"
+#include "tests/lexforge/title_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace lexforge_test {
@@ -63,15 +64,5 @@ template <class Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& case_info) {
   return case_info.param.name;
 }
-
-// Joins the rows of a picture; each row ends in a '|' that only marks its end.
-std::string Picture(const std::vector<std::string_view>& rows);
-
-// Cell attributes by the letters the colour pictures use.
-extern const std::map<int, char> kLegend;
-
-// The title screen with the main menu over it, as start-up leaves it.
-extern const std::vector<std::string_view> kTitleScreen;
-extern const std::vector<std::string_view> kTitleColours;
 
 }  // namespace lexforge_test
