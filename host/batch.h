@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
+#include "host/palette.h"
 #include "pc/devices.h"
 #include "pc/memory.h"
 
@@ -12,14 +14,22 @@ class Machine;
 
 namespace host {
 
+class SignalGuard;
+
 // Display, clock and speaker for a batch program. Nothing is shown while it runs; at the end
-// the screen's used rows (down to the last non-blank row, or the cursor row if lower) go to
-// the stream: coloured with SGR sequences when it is a terminal, plain text with trailing
-// blanks trimmed otherwise. Keys: none ever arrive.
-class Batch : public pc::Display, public pc::KeySource, public pc::ClockSource,
-              public pc::Speaker {
+// the screen's used rows (down to the last non-blank row, or further down to the row above
+// the cursor's line, so that what follows starts where the cursor stood) go to the stream:
+// coloured with SGR sequences when it is a terminal, plain text with trailing blanks trimmed
+// otherwise. Keys: none ever arrive. Tones are silent and take no time. While it lives,
+// SIGINT, SIGTERM, SIGHUP and the like discard unfinished output files before ending the
+// process.
+class Batch : public pc::Display, public pc::KeySource, public pc::ClockSource, public pc::Speaker {
  public:
   explicit Batch(std::FILE* out = stdout);
+  ~Batch() override;
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
   void PlugInto(pc::Machine& machine);
   // Writes the used rows of the screen once.
   void Finish(const pc::Memory& memory);
@@ -32,6 +42,10 @@ class Batch : public pc::Display, public pc::KeySource, public pc::ClockSource,
  private:
   std::FILE* out_;
   bool colour_;
+  bool utf8_;
+  ColourDepth depth_ = ColourDepth::kNone;
+  bool finished_ = false;
+  std::unique_ptr<SignalGuard> guard_;
 };
 
 }  // namespace host

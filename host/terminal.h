@@ -19,7 +19,9 @@ struct NoTerminal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Terminal : public pc::Display, public pc::KeySource, public pc::ClockSource,
+class Terminal : public pc::Display,
+                 public pc::KeySource,
+                 public pc::ClockSource,
                  public pc::Speaker {
  public:
   // Opens the terminal on standard input/output: raw mode, alternate screen, signal

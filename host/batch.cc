@@ -1,0 +1,96 @@
+// The batch presenter: the used rows of the screen as lines on standard output.
+#include "host/batch.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "host/cp437.h"
+#include "host/real_clock.h"
+#include "host/signal_guard.h"
+#include "host/term_caps.h"
+#include "pc/machine.h"
+
+namespace host {
+
+namespace {
+
+bool Blank(uint8_t c) { return c == ' ' || c == 0 || c == 0xFF; }
+
+size_t Offset(int row, int column) {
+  return static_cast<size_t>((row * pc::kScreenColumns + column) * 2);
+}
+
+}  // namespace
+
+Batch::Batch(std::FILE* out)
+    : out_(out),
+      colour_(isatty(fileno(out)) != 0),
+      utf8_(LocaleIsUtf8()),
+      guard_(std::make_unique<SignalGuard>()) {
+  if (colour_) depth_ = TermCaps::Detect(nullptr, fileno(out), utf8_).depth;
+}
+
+Batch::~Batch() = default;
+
+void Batch::PlugInto(pc::Machine& machine) { machine.Plug(this, this, this, this); }
+
+double Batch::SecondsSinceMidnight() { return LocalSecondsSinceMidnight(); }
+
+void Batch::Tone(int, double) {}
+
+void Batch::Finish(const pc::Memory& memory) {
+  if (finished_) return;
+  finished_ = true;
+  const auto text = memory.ActiveText();
+  const pc::Adapter adapter = memory.ActiveAdapter();
+
+  // A cell shows something when it has a glyph, or on a terminal a background of its own.
+  auto shows = [&](int row, int column) {
+    const size_t at = Offset(row, column);
+    if (!Blank(text[at])) return true;
+    if (!colour_) return false;
+    const Style style = StyleOf(text[at + 1], adapter, depth_);
+    return style.reverse || style.underline || (depth_ != ColourDepth::kNone && style.bg != 0);
+  };
+  auto row_end = [&](int row) {
+    int end = pc::kScreenColumns;
+    while (end > 0 && !shows(row, end - 1)) --end;
+    return end;
+  };
+
+  int rows = 0;
+  for (int r = 0; r < pc::kScreenRows; ++r) {
+    if (row_end(r) > 0) rows = r + 1;
+  }
+  const int cursor_line = memory.CursorRow() - (memory.CursorColumn() > 1 ? 0 : 1);
+  rows = std::max(rows, std::min(cursor_line, pc::kScreenRows));
+
+  std::string out;
+  for (int r = 0; r < rows; ++r) {
+    const int end = row_end(r);
+    std::optional<Style> pen;
+    for (int c = 0; c < end; ++c) {
+      const size_t at = Offset(r, c);
+      Style style;
+      if (colour_) {
+        style = StyleOf(text[at + 1], adapter, depth_);
+        AppendSgr(out, pen.has_value() ? &*pen : nullptr, style, depth_);
+        pen = style;
+      }
+      if (style.hidden) {
+        out += ' ';
+      } else if (utf8_) {
+        AppendUtf8(out, text[at]);
+      } else {
+        out += kCp437ToAscii[text[at]];
+      }
+    }
+    if (pen.has_value()) out += "\x1b[0m";
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), out_);
+  std::fflush(out_);
+}
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// The damage-tracked writer: the fewest bytes that bring the terminal up to date with video
+// memory and the BIOS cursor.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "host/palette.h"
+#include "host/term_caps.h"
+#include "pc/memory.h"
+
+namespace host {
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(TermCaps caps, int rows = pc::kScreenRows,
+                        int columns = pc::kScreenColumns);
+
+  // The terminal's size. The 80x25 screen sits at its top left; a smaller terminal shows
+  // what fits and a notice on its last row. A change redraws everything.
+  void SetSize(int rows, int columns);
+  // Forgets what the terminal shows (it was cleared, or someone else drew on it).
+  void Invalidate();
+  // Appends to `out` what changes the terminal from what it shows to `memory`: changed
+  // cells only, cursor moves and colour changes only where needed. Nothing when up to date.
+  void Render(const pc::Memory& memory, std::string& out);
+
+  // Sent once when the screen is taken: alternate screen, normal cursor keys, no autowrap.
+  std::string EnterBytes() const;
+  // Gives the terminal back as it was found; also what a signal handler writes.
+  std::string LeaveBytes() const;
+
+  bool small() const { return rows_ < pc::kScreenRows || columns_ < pc::kScreenColumns; }
+  const TermCaps& caps() const { return caps_; }
+
+ private:
+  struct Cursor {
+    int row = -1, column = -1;  // 0-based, where the program shows it
+    bool visible = false;
+    bool underline = true;
+    friend bool operator==(const Cursor&, const Cursor&) = default;
+  };
+  using Text = std::array<uint8_t, pc::kTextBufferBytes>;
+
+  int VisibleRows() const;
+  int VisibleColumns() const;
+  void DrawNotice(std::string& out);
+  void MoveTo(int row, int column, const Text& text, pc::Adapter adapter, std::string& out);
+  void PutCell(int row, int column, const Text& text, pc::Adapter adapter, std::string& out);
+  size_t GlyphBytes(uint8_t c) const;
+  void AppendGlyph(uint8_t c, const Style& style, std::string& out) const;
+  void PlaceCursor(const Cursor& cursor, const Text& text, pc::Adapter adapter, std::string& out);
+
+  TermCaps caps_;
+  int rows_;
+  int columns_;
+  bool valid_ = false;  // shown_ is what the terminal shows
+  Text shown_{};
+  pc::Adapter shown_adapter_ = pc::Adapter::kColour;
+  Cursor shown_cursor_;
+  // The terminal's own state; unknown after a redraw request.
+  std::optional<Style> pen_;
+  int at_row_ = -1, at_column_ = -1;  // -1: unknown
+  std::optional<bool> cursor_on_;
+  std::optional<bool> cursor_underline_;
+};
+
+}  // namespace host

@@ -1,0 +1,153 @@
+// Terminal capabilities from terminfo, with xterm behaviour for terminals it does not know.
+#include "host/term_caps.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <term.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#undef lines  // term.h defines capability names as macros
+#undef columns
+
+namespace host {
+
+namespace {
+
+// Terminfo entries that say colors#8 for terminals that all show SGR 90-97 as bright
+// colours; bold would only make their bright colours look heavy instead of bright.
+constexpr std::string_view kSixteenColourFamilies[] = {"xterm",     "screen", "tmux",    "rxvt",
+                                                       "vte",       "gnome",  "konsole", "putty",
+                                                       "alacritty", "kitty",  "foot"};
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+std::string Str(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return StripPadding(value);
+}
+
+struct KeyCap {
+  const char* name;
+  pc::Key key;
+};
+
+const KeyCap kKeyCaps[] = {
+    {"kcuu1", pc::Key::Extended(pc::scan::kUp)},
+    {"kcud1", pc::Key::Extended(pc::scan::kDown)},
+    {"kcub1", pc::Key::Extended(pc::scan::kLeft)},
+    {"kcuf1", pc::Key::Extended(pc::scan::kRight)},
+    {"khome", pc::Key::Extended(pc::scan::kHome)},
+    {"kend", pc::Key::Extended(pc::scan::kEnd)},
+    {"kpp", pc::Key::Extended(pc::scan::kPgUp)},
+    {"knp", pc::Key::Extended(pc::scan::kPgDn)},
+    {"kich1", pc::Key::Extended(pc::scan::kIns)},
+    {"kdch1", pc::Key::Extended(pc::scan::kDel)},
+    {"kLFT5", pc::Key::Extended(pc::scan::kCtrlLeft)},
+    {"kRIT5", pc::Key::Extended(pc::scan::kCtrlRight)},
+    {"kf1", pc::Key::Extended(pc::scan::kF1)},
+    {"kf2", pc::Key::Extended(pc::scan::kF1 + 1)},
+    {"kf3", pc::Key::Extended(pc::scan::kF1 + 2)},
+    {"kf4", pc::Key::Extended(pc::scan::kF1 + 3)},
+    {"kf5", pc::Key::Extended(pc::scan::kF1 + 4)},
+    {"kf6", pc::Key::Extended(pc::scan::kF1 + 5)},
+    {"kf7", pc::Key::Extended(pc::scan::kF1 + 6)},
+    {"kf8", pc::Key::Extended(pc::scan::kF1 + 7)},
+    {"kf9", pc::Key::Extended(pc::scan::kF1 + 8)},
+    {"kf10", pc::Key::Extended(pc::scan::kF1 + 9)},
+    {"kent", pc::Key::Char(13)},
+};
+
+}  // namespace
+
+std::string StripPadding(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+      const size_t end = s.find('>', i);
+      if (end != std::string::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+bool LocaleIsUtf8() {
+  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr)) return false;  // a locale that is not installed
+  const char* codeset = nl_langinfo_l(CODESET, loc);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  freelocale(loc);
+  return utf8;
+}
+
+TermCaps TermCaps::Xterm(bool utf8) {
+  TermCaps caps;
+  caps.term = "xterm";
+  caps.utf8 = utf8;
+  caps.enter_alt = "\x1b[?1049h";
+  caps.leave_alt = "\x1b[?1049l";
+  caps.hide_cursor = "\x1b[?25l";
+  caps.show_cursor = "\x1b[?25h";
+  caps.autowrap_off = "\x1b[?7l";
+  caps.autowrap_on = "\x1b[?7h";
+  return caps;
+}
+
+TermCaps TermCaps::Detect(const char* term, int fd, bool utf8) {
+  if (term == nullptr) term = std::getenv("TERM");
+  TermCaps caps = Xterm(utf8);
+  caps.term = term != nullptr ? term : "";
+  if (caps.term.empty()) return caps;
+  int err = 0;
+  if (setupterm(caps.term.c_str(), fd, &err) != 0) return caps;  // ERR: not in terminfo
+  caps.known = true;
+
+  const int colours = tigetnum("colors");
+  if (colours >= 16) {
+    caps.depth = ColourDepth::k16;
+  } else if (colours >= 8) {
+    caps.depth = ColourDepth::k8;
+    for (std::string_view family : kSixteenColourFamilies) {
+      if (StartsWith(caps.term, family)) caps.depth = ColourDepth::k16;
+    }
+  } else {
+    caps.depth = ColourDepth::kNone;
+  }
+  caps.cursor_shape = !Str("Ss").empty();
+  caps.enter_alt = Str("smcup");
+  caps.leave_alt = Str("rmcup");
+  if (caps.enter_alt.empty() || caps.leave_alt.empty()) {
+    caps.enter_alt.clear();
+    caps.leave_alt.clear();
+  }
+  caps.hide_cursor = Str("civis");
+  caps.show_cursor = Str("cnorm");
+  if (caps.hide_cursor.empty() || caps.show_cursor.empty()) {
+    caps.hide_cursor = "\x1b[?25l";
+    caps.show_cursor = "\x1b[?25h";
+  }
+  caps.autowrap_off = Str("rmam");
+  caps.autowrap_on = Str("smam");
+  if (caps.autowrap_off.empty() || caps.autowrap_on.empty()) {
+    caps.autowrap_off.clear();
+    caps.autowrap_on.clear();
+  }
+  for (const KeyCap& cap : kKeyCaps) {
+    std::string bytes = Str(cap.name);
+    if (!bytes.empty()) caps.keys.push_back({std::move(bytes), cap.key});
+  }
+  del_curterm(cur_term);
+  return caps;
+}
+
+}  // namespace host

@@ -1,0 +1,53 @@
+// The terminal on standard input and output: raw mode, size, reading and writing.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+struct TermSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+// Owns the terminal's modes while the program runs. Input is read with poll() and read()
+// only: standard input's file description is shared with the shell, so its flags are never
+// changed.
+class TtyDevice {
+ public:
+  // The terminal behind `in_fd` and `out_fd`. Throws NoTerminal when either is not one.
+  TtyDevice(int in_fd = 0, int out_fd = 1);
+  // Puts the modes back if they were changed.
+  ~TtyDevice();
+  TtyDevice(const TtyDevice&) = delete;
+  TtyDevice& operator=(const TtyDevice&) = delete;
+
+  // Raw input: no line editing, no echo, no flow control, CR arrives as CR, no output
+  // processing; Ctrl+C, Ctrl+\ and Ctrl+Z still raise their signals. Reads never wait.
+  void EnterRaw();
+  void RestoreModes();
+
+  const termios& saved() const { return saved_; }
+  const termios& raw() const { return raw_; }
+  int in_fd() const { return in_fd_; }
+  int out_fd() const { return out_fd_; }
+  // The window size, or 0x0 when the terminal does not tell.
+  TermSize Size() const;
+
+  // Writes everything, waiting while the terminal is busy. False when it has gone away.
+  bool WriteAll(std::string_view bytes) const;
+  // Appends what has arrived without waiting. False when the terminal has hung up.
+  bool ReadAvailable(std::string& out) const;
+
+ private:
+  int in_fd_;
+  int out_fd_;
+  termios saved_{};
+  termios raw_{};
+  bool raw_on_ = false;
+};
+
+}  // namespace host

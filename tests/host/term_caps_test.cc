@@ -1,0 +1,81 @@
+// Terminal capabilities from terminfo, and the fallback for terminals it does not know.
+#include "host/term_caps.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+
+namespace host {
+namespace {
+
+bool HasKey(const TermCaps& caps, const std::string& bytes, pc::Key key) {
+  return std::any_of(caps.keys.begin(), caps.keys.end(),
+                     [&](const KeyString& k) { return k.bytes == bytes && k.key == key; });
+}
+
+TEST(TermCapsTest, ReadsWhatEachTerminalCanDo) {
+  struct Case {
+    const char* term;
+    bool known;
+    ColourDepth depth;
+    bool cursor_shape;
+    bool alt_screen;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, ColourDepth::k16, true, true},
+      {"xterm", true, ColourDepth::k16, true, true},  // says 8 colours, shows 16
+      {"tmux-256color", true, ColourDepth::k16, true, true},
+      {"screen", true, ColourDepth::k16, false, true},
+      {"linux", true, ColourDepth::k8, false, false},
+      {"vt100", true, ColourDepth::kNone, false, false},
+      {"dumb", true, ColourDepth::kNone, false, false},
+      {"no-such-terminal-type", false, ColourDepth::k16, true, true},
+      {"", false, ColourDepth::k16, true, true},
+  };
+  for (const Case& c : cases) {
+    const TermCaps caps = TermCaps::Detect(c.term, -1, true);
+    EXPECT_EQ(caps.known, c.known) << c.term;
+    EXPECT_EQ(caps.depth, c.depth) << c.term;
+    EXPECT_EQ(caps.cursor_shape, c.cursor_shape) << c.term;
+    EXPECT_EQ(!caps.enter_alt.empty(), c.alt_screen) << c.term;
+    EXPECT_EQ(caps.enter_alt.empty(), caps.leave_alt.empty()) << c.term;
+    EXPECT_FALSE(caps.hide_cursor.empty()) << c.term;
+    EXPECT_FALSE(caps.show_cursor.empty()) << c.term;
+  }
+}
+
+TEST(TermCapsTest, CollectsTheTerminfoKeyStrings) {
+  const TermCaps xterm = TermCaps::Detect("xterm-256color", -1, true);
+  EXPECT_TRUE(HasKey(xterm, "\x1b[1;5D", pc::Key::Extended(pc::scan::kCtrlLeft)));
+  EXPECT_TRUE(HasKey(xterm, "\x1bOP", pc::Key::Extended(pc::scan::kF1)));
+  EXPECT_TRUE(HasKey(xterm, "\x1b[3~", pc::Key::Extended(pc::scan::kDel)));
+  const TermCaps linux_console = TermCaps::Detect("linux", -1, true);
+  EXPECT_TRUE(HasKey(linux_console, "\x1b[[A", pc::Key::Extended(pc::scan::kF1)));
+  EXPECT_TRUE(HasKey(linux_console, "\x1b[1~", pc::Key::Extended(pc::scan::kHome)));
+}
+
+TEST(TermCapsTest, StripsPadding) {
+  EXPECT_EQ(StripPadding("\x1b[H$<5>\x1b[2J$<2*/>"), "\x1b[H\x1b[2J");
+  EXPECT_EQ(StripPadding("a$b"), "a$b");
+}
+
+TEST(TermCapsTest, LocaleDecidesUtf8) {
+  const char* old = getenv("LC_ALL");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_TRUE(LocaleIsUtf8());
+  setenv("LC_ALL", "C", 1);
+  EXPECT_FALSE(LocaleIsUtf8());
+  setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);  // not installed: the C locale
+  EXPECT_FALSE(LocaleIsUtf8());
+  if (old != nullptr) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+}
+
+}  // namespace
+}  // namespace host
