@@ -166,6 +166,63 @@ void ScreenWriter::PlaceCursor(const Cursor& cursor, const Text& text, pc::Adapt
   cursor_on_ = true;
 }
 
+void ScreenWriter::ScrollIfCheaper(const Text& text, std::array<bool, pc::kScreenRows>& repaint,
+                                   std::string& out) {
+  constexpr size_t kRowBytes = pc::kScreenColumns * 2;
+  const auto row_of = [](const Text& t, int r) {
+    return t.data() + static_cast<size_t>(r) * kRowBytes;
+  };
+  int first = -1, last = -1;
+  for (int r = 0; r < pc::kScreenRows; ++r) {
+    if (std::memcmp(row_of(text, r), row_of(shown_, r), kRowBytes) != 0) {
+      if (first < 0) first = r;
+      last = r;
+    }
+  }
+  if (first < 0 || last - first < 2) return;
+  const auto matching = [&](int r, int shown_row) {
+    int n = 0;
+    for (size_t i = 0; i < kRowBytes; i += 2) {
+      n += row_of(text, r)[i] == row_of(shown_, shown_row)[i] &&
+           row_of(text, r)[i + 1] == row_of(shown_, shown_row)[i + 1];
+    }
+    return n;
+  };
+  int in_place = 0, moved_up = 0, moved_down = 0;
+  for (int r = first; r <= last; ++r) {
+    in_place += matching(r, r);
+    if (r < last) moved_up += matching(r, r + 1);
+    if (r > first) moved_down += matching(r, r - 1);
+  }
+  // A scroll costs some 25 bytes, and every cell it puts in place saves at least one.
+  constexpr int kWorthIt = 40;
+  const bool up = moved_up >= moved_down;
+  if (std::max(moved_up, moved_down) - in_place < kWorthIt) return;
+
+  out += "\x1b[";
+  AppendNumber(out, first + 1);
+  out += ';';
+  AppendNumber(out, last + 1);
+  out += 'r';
+  // Index at the bottom margin moves the rows up; reverse index at the top moves them down.
+  out += "\x1b[";
+  AppendNumber(out, (up ? last : first) + 1);
+  out += up ? "H\x1b"
+              "D"
+            : "H\x1b"
+              "M";
+  out += "\x1b[r";
+  at_row_ = at_column_ = -1;
+  if (up) {
+    std::memmove(shown_.data() + static_cast<size_t>(first) * kRowBytes, row_of(shown_, first + 1),
+                 static_cast<size_t>(last - first) * kRowBytes);
+  } else {
+    std::memmove(shown_.data() + static_cast<size_t>(first + 1) * kRowBytes, row_of(shown_, first),
+                 static_cast<size_t>(last - first) * kRowBytes);
+  }
+  repaint[static_cast<size_t>(up ? last : first)] = true;
+}
+
 void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
   const auto text_span = memory.ActiveText();
   const pc::Adapter adapter = memory.ActiveAdapter();
@@ -188,12 +245,17 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
     at_row_ = at_column_ = 0;
     if (small()) DrawNotice(out);
   }
+  std::array<bool, pc::kScreenRows> repaint{};
+  if (!full && !small() && caps_.scroll_region) ScrollIfCheaper(text, repaint, out);
   const int rows = VisibleRows();
   const int columns = VisibleColumns();
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const size_t at = static_cast<size_t>((r * pc::kScreenColumns + c) * 2);
-      if (!full && text[at] == shown_[at] && text[at + 1] == shown_[at + 1]) continue;
+      if (!full && !repaint[static_cast<size_t>(r)] && text[at] == shown_[at] &&
+          text[at + 1] == shown_[at + 1]) {
+        continue;
+      }
       PutCell(r, c, text, adapter, out);
     }
   }

@@ -51,6 +51,11 @@ class ScreenWriter {
   size_t GlyphBytes(uint8_t c) const;
   void AppendGlyph(uint8_t c, const Style& style, std::string& out) const;
   void PlaceCursor(const Cursor& cursor, const Text& text, pc::Adapter adapter, std::string& out);
+  // When the changed rows are the shown ones moved by one row, moves them on the terminal
+  // with a scroll inside margins, and updates shown_ to match; `repaint` marks the rows whose
+  // cells the terminal filled in its own way.
+  void ScrollIfCheaper(const Text& text, std::array<bool, pc::kScreenRows>& repaint,
+                       std::string& out);
 
   TermCaps caps_;
   int rows_;

@@ -136,6 +136,7 @@ TermCaps TermCaps::Detect(const char* term, int fd, bool utf8) {
     caps.hide_cursor = "\x1b[?25l";
     caps.show_cursor = "\x1b[?25h";
   }
+  caps.scroll_region = !Str("csr").empty();
   caps.autowrap_off = Str("rmam");
   caps.autowrap_on = Str("smam");
   if (caps.autowrap_off.empty() || caps.autowrap_on.empty()) {

@@ -25,6 +25,7 @@ struct TermCaps {
   std::string leave_alt;     // rmcup
   std::string hide_cursor;
   std::string show_cursor;
+  bool scroll_region = true;  // DECSTBM margins (terminfo csr), for moving rows by scrolling
   std::string autowrap_off;
   std::string autowrap_on;
   std::vector<KeyString> keys;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/cp437.h"
+#include "pc/interrupts.h"
 #include "tests/host/vterm_screen.h"
 
 namespace host {
@@ -204,6 +205,58 @@ TEST(ScreenWriterTest, RandomChangesKeepTheTerminalInStep) {
     ASSERT_EQ(vt.Cursor().row, memory.CursorRow() - 1) << "frame " << frame;
     ASSERT_EQ(vt.Cursor().col, memory.CursorColumn() - 1) << "frame " << frame;
   }
+}
+
+TEST(ScreenWriterTest, RowsMovedByOneAreScrolledNotRewritten) {
+  // A pager-like window: text rows 12-19 inside a frame over a busy background.
+  const auto fill = [](pc::Memory& memory, int first_line) {
+    for (int r = 0; r < 25; ++r) {
+      for (int c = 0; c < 80; ++c)
+        Put(memory, r, c, static_cast<uint8_t>('a' + (r + c) % 26), 0x71);
+    }
+    for (int r = 12; r < 20; ++r) {
+      const int line = first_line + r - 12;
+      for (int c = 5; c < 71; ++c) {
+        Put(memory, r, c, static_cast<uint8_t>(c < 60 ? 'A' + (line * 7 + c) % 26 : ' '), 0x1F);
+      }
+    }
+  };
+  struct Case {
+    const char* name;
+    int from, to;
+  } cases[] = {{"up", 1, 2}, {"down", 2, 1}};
+  for (const auto& c : cases) {
+    pc::Memory memory;
+    fill(memory, c.from);
+    ScreenWriter writer(Caps());
+    VtermScreen vt;
+    vt.Feed(writer.EnterBytes());
+    vt.Feed(Render(writer, memory));
+    fill(memory, c.to);
+    const std::string out = Render(writer, memory);
+    EXPECT_NE(out.find("\x1b[13;20r"), std::string::npos) << c.name;
+    EXPECT_LT(out.size(), 400u) << c.name;
+    vt.Feed(out);
+    EXPECT_TRUE(MatchesColourScreen(vt, memory)) << c.name;
+  }
+}
+
+TEST(ScreenWriterTest, WithoutMarginsMovedRowsAreRewritten) {
+  pc::Memory memory;
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c)
+      Put(memory, r, c, static_cast<uint8_t>('a' + (r * 3 + c) % 26), 0x07);
+  }
+  TermCaps caps = Caps();
+  caps.scroll_region = false;
+  ScreenWriter writer(caps);
+  VtermScreen vt;
+  vt.Feed(Render(writer, memory));
+  pc::ScrollWindow(memory, true, 1, 0x07, 0, 0, 24, 79);
+  const std::string out = Render(writer, memory);
+  EXPECT_EQ(out.find("r\x1b["), std::string::npos);
+  vt.Feed(out);
+  EXPECT_TRUE(MatchesColourScreen(vt, memory));
 }
 
 TEST(ScreenWriterTest, CursorFollowsTheBiosCursor) {
