@@ -1,4 +1,5 @@
 # Front door of the build: make, make run, make test, make asan, make bench, make lint.
+SHELL := /bin/bash
 PRESET ?= dev
 JOBS ?= $(shell nproc)
 BIN := build/bin
@@ -45,7 +46,9 @@ bench: all
 
 lint: configure
 	git ls-files '*.cc' '*.h' | xargs clang-format --dry-run --Werror
-	git ls-files '*.cc' | grep -v '^tests/\|^bench/' | xargs clang-tidy -p build/$(PRESET) --quiet
+	set -o pipefail; git ls-files '*.cc' | grep -v '^tests/\|^bench/\|^examples/' | \
+	  xargs -P $(JOBS) -n 4 clang-tidy -p build/$(PRESET) --quiet --warnings-as-errors='*' 2>&1 | \
+	  { grep -v 'warnings generated' || true; }
 
 PREFIX ?= /usr/local
 install: all

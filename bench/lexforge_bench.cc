@@ -114,8 +114,7 @@ void BM_KeyToScreenLatency(benchmark::State& state) {
       break;
     }
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     worst = std::max(worst, ms);
     state.SetIterationTime(ms / 1000.0);
     Drain(master, 5);

@@ -94,11 +94,8 @@ ResolvedName Drives::Resolve(std::string_view name) const {
     result.error = NameError::kNoDrive;
     return result;
   }
-  if (IsSeparator(name.front())) {
-    dir = *root;
-  } else if (drive != DefaultDrive()) {
-    dir = *root;  // other drives stay at their root
-  }
+  // Other drives keep their root as their current directory.
+  if (IsSeparator(name.front()) || drive != DefaultDrive()) dir = *root;
 
   std::vector<std::string_view> parts;
   size_t start = 0;

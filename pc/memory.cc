@@ -63,8 +63,8 @@ std::span<uint8_t, kTextBufferBytes> Memory::ActiveText() {
 }
 
 std::span<const uint8_t, kTextBufferBytes> Memory::ActiveText() const {
-  return std::span<const uint8_t, kTextBufferBytes>(
-      bytes_.get() + Linear(ActiveTextSegment(), 0), kTextBufferBytes);
+  return std::span<const uint8_t, kTextBufferBytes>(bytes_.get() + Linear(ActiveTextSegment(), 0),
+                                                    kTextBufferBytes);
 }
 
 void Memory::SetCursor(int row, int column) {
