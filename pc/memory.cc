@@ -2,6 +2,8 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace pc {
 
@@ -30,7 +32,15 @@ Memory::Memory(Adapter adapter) {
   BlankText(All().subspan(Linear(kMonoTextSegment, 0), kTextBufferBytes));
 }
 
-Memory::Memory(const Memory& other) : bytes_(std::make_unique<uint8_t[]>(kMemorySize)) {
+void Memory::Free::operator()(uint8_t* p) const { std::free(p); }
+
+std::unique_ptr<uint8_t[], Memory::Free> Memory::Allocate() {
+  auto* p = static_cast<uint8_t*>(std::calloc(kMemorySize, 1));
+  if (p == nullptr) throw std::bad_alloc();
+  return std::unique_ptr<uint8_t[], Free>(p);
+}
+
+Memory::Memory(const Memory& other) : bytes_(Allocate()) {
   std::copy_n(other.bytes_.get(), kMemorySize, bytes_.get());
 }
 

@@ -73,9 +73,14 @@ class Memory {
   std::span<uint8_t> All() { return {bytes_.get(), kMemorySize}; }
 
  private:
-  // On the heap: a machine is often a local or a test fixture member, and a megabyte
-  // does not belong on the stack.
-  std::unique_ptr<uint8_t[]> bytes_ = std::make_unique<uint8_t[]>(kMemorySize);
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  static std::unique_ptr<uint8_t[], Free> Allocate();
+  // On the heap, from calloc: a machine is often a local or a test fixture member, a
+  // megabyte does not belong on the stack, and the kernel's zeroed pages cost nothing until
+  // a program touches them (most of this memory it never does).
+  std::unique_ptr<uint8_t[], Free> bytes_ = Allocate();
 };
 
 }  // namespace pc
