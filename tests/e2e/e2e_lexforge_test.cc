@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -140,6 +141,8 @@ struct Interruption {
   int signal;
   bool terminal_left;  // the terminal is still there to be looked at afterwards
 };
+// Tests print a case by its name.
+void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
 
 class LexforgeInterruptedTest : public ::testing::TestWithParam<Interruption> {};
 
@@ -197,6 +200,8 @@ struct CommandLine {
   const char* out_start;
   const char* err;
 };
+// Tests print a case by its name.
+void PrintTo(const CommandLine& c, std::ostream* os) { *os << c.name; }
 
 class LexforgeCommandLineTest : public ::testing::TestWithParam<CommandLine> {};
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "tests/e2e/pty_term.h"
@@ -96,6 +97,8 @@ struct SignalCase {
   int signal;
   const char* keys;  // typed; none: the signal is sent
 };
+// Tests print a case by its name.
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class LexforgeSignalTest : public LexforgeTerminalTest,
                            public ::testing::WithParamInterface<SignalCase> {};

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "host/cp437.h"
@@ -100,6 +101,8 @@ struct SignalCase {
   int expected_signal;
   const char* keys;  // typed; none: the signal is sent
 };
+// Tests print a case by its name.
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class TerminalSignalTest : public ::testing::TestWithParam<SignalCase> {};
 

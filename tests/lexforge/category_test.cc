@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "tests/lexforge/lexforge_fixture.h"
 
@@ -24,6 +25,8 @@ struct CategoryCase {
   std::string contents;
   int beeps = 0;
 };
+// Tests print a case by its name.
+void PrintTo(const CategoryCase& c, std::ostream* os) { *os << c.name; }
 
 class CategoryFileTest : public LexForgeParamTest<CategoryCase> {};
 
@@ -163,6 +166,8 @@ struct Unwritable {
   void (*prepare)(const testing_support::TempDir& dir);
   bool needs_permission_checks;  // the superuser writes into read-only directories
 };
+// Tests print a case by its name.
+void PrintTo(const Unwritable& c, std::ostream* os) { *os << c.name; }
 
 class UnwritableCategoryTest : public LexForgeParamTest<Unwritable> {};
 

@@ -1,6 +1,8 @@
 // LEXFORGE's screens: title screen, main menu, editor screen, information page and exit.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "lexforge/title_screen.h"
 #include "tests/lexforge/lexforge_fixture.h"
 #include "tests/support/screen_picture.h"
@@ -59,6 +61,8 @@ struct WayBack {
   const char* name;
   const char* keys;
 };
+// Tests print a case by its name.
+void PrintTo(const WayBack& c, std::ostream* os) { *os << c.name; }
 
 class WayBackTest : public LexForgeParamTest<WayBack> {};
 
@@ -82,6 +86,8 @@ struct ExitCase {
   const char* keys;
   int beeps;
 };
+// Tests print a case by its name.
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class ExitTest : public LexForgeParamTest<ExitCase> {};
 
@@ -237,6 +243,8 @@ struct RefusedNumber {
   std::vector<std::string> fields;
   int row;
 };
+// Tests print a case by its name.
+void PrintTo(const RefusedNumber& c, std::ostream* os) { *os << c.name; }
 
 class RefusedNumberTest : public LexForgeParamTest<RefusedNumber> {};
 
