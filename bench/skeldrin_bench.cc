@@ -177,37 +177,32 @@ std::vector<skeldrin::RankEntry> Entries(size_t count, Layout layout) {
   return entries;
 }
 
-// The sort alone, in process.
-void BM_SortRankTable(benchmark::State& state) {
+// One of the two sorts alone, in process, on a fresh copy of the table each time.
+template <void (*Sort)(std::vector<skeldrin::RankEntry>&)>
+void BM_Sort(benchmark::State& state) {
   const auto layout = static_cast<Layout>(state.range(1));
   const auto entries = Entries(static_cast<size_t>(state.range(0)), layout);
   for (auto _ : state) {
     state.PauseTiming();
     auto table = entries;
     state.ResumeTiming();
-    skeldrin::SortRankTable(table);
+    Sort(table);
     benchmark::DoNotOptimize(table.data());
   }
 }
-BENCHMARK(BM_SortRankTable)
+
+// The fast sort.
+BENCHMARK_TEMPLATE(
+    BM_Sort, static_cast<void (*)(std::vector<skeldrin::RankEntry>&)>(skeldrin::SortRankTable))
+    ->Name("BM_SortRankTable")
     ->Args({50, static_cast<int>(Layout::kRandom)})
     ->Args({1000000, static_cast<int>(Layout::kRandom)})
     ->Args({1000000, static_cast<int>(Layout::kEveryOther)})
     ->Unit(benchmark::kMicrosecond);
 
 // The exchange steps the fast sort replaces, on sizes they can still finish.
-void BM_SortRankTableByExchanges(benchmark::State& state) {
-  const auto layout = static_cast<Layout>(state.range(1));
-  const auto entries = Entries(static_cast<size_t>(state.range(0)), layout);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto table = entries;
-    state.ResumeTiming();
-    skeldrin::SortRankTableByExchanges(table);
-    benchmark::DoNotOptimize(table.data());
-  }
-}
-BENCHMARK(BM_SortRankTableByExchanges)
+BENCHMARK_TEMPLATE(BM_Sort, skeldrin::SortRankTableByExchanges)
+    ->Name("BM_SortRankTableByExchanges")
     ->Args({50, static_cast<int>(Layout::kRandom)})
     ->Args({65536, static_cast<int>(Layout::kRandom)})
     ->Args({65536, static_cast<int>(Layout::kEveryOther)})
