@@ -19,8 +19,8 @@ namespace host {
 namespace {
 
 constexpr size_t kMaxBytes = 512;
-constexpr int kFatal[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
-                          SIGABRT, SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
+constexpr int kFatal[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGXFSZ,
+                          SIGXCPU, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL};
 
 // Everything the handlers touch; plain data, written before they are installed.
 struct State {

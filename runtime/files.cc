@@ -80,6 +80,11 @@ void FlushOutput(OpenFileState& f) {
   f.out_buffer.clear();
 }
 
+void SyncOutput(OpenFileState& f) {
+  FlushOutput(f);
+  if (fsync(f.fd) != 0 && errno != EINVAL) FileError(f.name, "cannot write", errno);
+}
+
 // The file a new output replaces: a symbolic link is written through to its target.
 std::string OutputTarget(const std::string& path) {
   struct stat st {};
@@ -103,6 +108,11 @@ void OpenOutput(OpenFileState& f, const std::string& host_path) {
   struct stat st {};
   const bool exists = stat(f.target_path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) FileError(f.name, "cannot create", EISDIR);
+  // The rename that replaces the file would go around its own permissions: a file we may
+  // not write stays as it is, as it would if it were opened for writing in place.
+  if (exists && access(f.target_path.c_str(), W_OK) != 0) {
+    FileError(f.name, "cannot create", errno);
+  }
   const size_t slash = f.target_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : f.target_path.substr(0, slash + 1);
   const std::string base =
@@ -127,8 +137,7 @@ void OpenOutput(OpenFileState& f, const std::string& host_path) {
 }
 
 void CommitOutput(OpenFileState& f) {
-  FlushOutput(f);
-  if (fsync(f.fd) != 0 && errno != EINVAL) FileError(f.name, "cannot write", errno);
+  SyncOutput(f);
   if (close(f.fd) != 0) {
     f.fd = -1;
     FileError(f.name, "cannot write", errno);
@@ -289,6 +298,14 @@ void WriteLine(int number, std::string_view text) {
   if (f.out_buffer.size() >= kOutputFlush) FlushOutput(f);
 }
 
+void FlushFile(int number) {
+  OpenFileState& f = Table().Get(number, "FlushFile");
+  if (f.mode != FileMode::kOutput) {
+    RaiseError(ErrorCode::kBadFileMode, f.name + ": bad file mode for FlushFile");
+  }
+  SyncOutput(f);
+}
+
 bool EndOfFile(int number) {
   const OpenFileState& f = Table().Get(number, "EndOfFile");
   if (f.mode == FileMode::kInput) return f.position >= f.data.size();
@@ -323,10 +340,15 @@ void ReadItem(int number, std::string& item) {
     const size_t close = f.data.find('"', f.position + 1);
     const size_t stop = close == std::string::npos || close > eol ? eol : close;
     item = f.data.substr(f.position + 1, stop - f.position - 1);
-    // The rest up to the comma or line end is dropped.
+    // The rest up to the comma or line end is dropped. A comma just before the line end
+    // leaves that line end to end the next, empty item, as it does after an unquoted one.
     const size_t comma = f.data.find(',', stop);
-    f.position = comma != std::string::npos && comma < eol ? comma + 1 : eol;
-    if (f.position == eol) SkipLineEnd(f);
+    if (comma != std::string::npos && comma < eol) {
+      f.position = comma + 1;
+    } else {
+      f.position = eol;
+      SkipLineEnd(f);
+    }
     return;
   }
   const size_t eol = line_end(f.position);

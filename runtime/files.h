@@ -18,6 +18,10 @@ void OpenFile(std::string_view name, int number, FileMode mode, int record_lengt
 void CloseFile(int number);
 // Writes text and CR LF.
 void WriteLine(int number, std::string_view text);
+// Puts every line written so far to an output file on disk; a full disk shows here. The
+// target is still replaced only at close, so files that must change together are flushed
+// first and closed after.
+void FlushFile(int number);
 // The next line of an input file without its line end (CR LF, LF or CR).
 std::string ReadLine(int number);
 // True when an input file has no data left (a Ctrl+Z byte ends the data).

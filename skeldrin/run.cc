@@ -83,6 +83,10 @@ void Run() {
   title_line = "T A R N V E X   T O P   1 0";
   CenterTitle(title_line);
   WriteBulletins(table, title_line);
+  // Both bulletins are on disk before the first replaces its file: a disk that fills on the
+  // second must not leave a new plain bulletin beside last week's ANSI one.
+  runtime::FlushFile(1);
+  runtime::FlushFile(2);
   runtime::CloseFile(1);
   runtime::CloseFile(2);
   runtime::SetColor(7, 0);

@@ -2,13 +2,16 @@
 #include "runtime/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "runtime/errors.h"
 #include "runtime/file_table.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,6 +67,35 @@ TEST_F(FilesTest, OutputKeepsPermissionsAndWritesThroughLinks) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+using testing_support::FileSizeLimit;
+
+TEST_F(FilesTest, FlushFileWritesTheLinesButLeavesTheTargetUntilClosed) {
+  dir.Write("B.TXT", "old");
+  runtime::OpenFile("B.TXT", 1, FileMode::kOutput);
+  runtime::WriteLine(1, "new");
+  runtime::FlushFile(1);
+  EXPECT_EQ(dir.Read("B.TXT"), "old");
+  const std::string listing = dir.Listing();
+  ASSERT_EQ(listing.rfind(".B.TXT.", 0), 0u) << listing;
+  EXPECT_EQ(dir.Read(listing.substr(0, listing.find(' '))), "new\r\n");
+  runtime::CloseFile(1);
+  EXPECT_EQ(dir.Read("B.TXT"), "new\r\n");
+  EXPECT_EQ(dir.Listing(), "B.TXT");
+
+  runtime::OpenFile("B.TXT", 1, FileMode::kOutput);
+  runtime::WriteLine(1, std::string(100, 'x'));
+  {
+    const FileSizeLimit full_disk(50);
+    EXPECT_EQ(ErrorOf([] { runtime::FlushFile(1); }), runtime::ErrorCode::kDeviceIoError);
+  }
+  session.files().DiscardAll();
+  EXPECT_EQ(dir.Read("B.TXT"), "new\r\n");
+  EXPECT_EQ(dir.Listing(), "B.TXT");
+  dir.Write("A.TXT", "a");
+  runtime::OpenFile("A.TXT", 2, FileMode::kInput);
+  EXPECT_EQ(ErrorOf([] { runtime::FlushFile(2); }), runtime::ErrorCode::kBadFileMode);
+}
+
 TEST_F(FilesTest, OutputThatCannotBeCreatedNamesTheFile) {
   std::filesystem::create_directory(dir.File("CAT01.DAT"));
   try {
@@ -75,6 +107,16 @@ TEST_F(FilesTest, OutputThatCannotBeCreatedNamesTheFile) {
   }
   EXPECT_EQ(ErrorOf([] { runtime::OpenFile("NODIR\\X.TXT", 1, FileMode::kOutput); }),
             runtime::ErrorCode::kPathNotFound);
+}
+
+TEST_F(FilesTest, ReadOnlyTargetIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  dir.Write("RO.TXT", "keep");
+  chmod(dir.File("RO.TXT").c_str(), 0444);
+  EXPECT_EQ(ErrorOf([] { runtime::OpenFile("RO.TXT", 1, FileMode::kOutput); }),
+            runtime::ErrorCode::kPermissionDenied);
+  EXPECT_EQ(dir.Read("RO.TXT"), "keep");
+  EXPECT_EQ(dir.Listing(), "RO.TXT");
 }
 
 TEST_F(FilesTest, DosNamesResolveWithoutRegardToCase) {
@@ -117,17 +159,20 @@ TEST_F(FilesTest, ReadItemSplitsAtCommasAndLineEnds) {
             "  \"Quoted, with comma\" dropped,next\r\n"
             "\r\n"
             "\"unclosed, quote\r\n"
+            "\"q\",\r\n"
+            "u,\r\n"
             "12.5\tx\r\n"
             "last");
   runtime::OpenFile("C.CNF", 1, FileMode::kInput);
   std::vector<std::string> items;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 11; ++i) {
     std::string item;
     runtime::ReadItem(1, item);
     items.push_back(item);
   }
+  // A comma at the end of a line ends its item; the line end then ends an empty one.
   EXPECT_EQ(items, (std::vector<std::string>{"Board Name", "Second", "Quoted, with comma", "next",
-                                             "", "unclosed, quote", "12.5\tx"}));
+                                             "", "unclosed, quote", "q", "", "u", "", "12.5\tx"}));
   double number = 0;
   runtime::ReadItem(1, number);
   EXPECT_EQ(number, 0.0);  // "last" holds no number

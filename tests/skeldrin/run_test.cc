@@ -1,8 +1,10 @@
 // Whole SKELDRIN runs on a headless machine: both bulletins, the failures and the screen.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "runtime/errors.h"
 #include "runtime/session.h"
 #include "skeldrin/skeldrin.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
@@ -320,6 +323,40 @@ TEST_F(SkeldrinRunTest, FailuresEndWithTheirStatusAndLeaveTheBulletinsAlone) {
       }
     }
   }
+}
+
+using testing_support::FileSizeLimit;
+
+// Room for the plain bulletin but not for the longer ANSI one, which is written second: the
+// plain one must not replace its file either.
+TEST_F(SkeldrinRunTest, ADiskTooFullForTheAnsiBulletinLeavesBothAsTheyWere) {
+  const std::vector<Listed> amy = {{"Amy", 12}};
+  const size_t plain_size = (kPlainHeading + PlainLines(amy)).size();
+  ASSERT_LT(plain_size, (kAnsiHeading + AnsiLines(amy)).size());
+  dir_.Write("tarnvex.cnf", Config("TVBULL.ANS", "TVBULL.TXT"));
+  dir_.Write("player.dat", Players({{"Amy", 12}}));
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "bulletins exist" : "no bulletins");
+    if (existing) {
+      dir_.Write("TVBULL.TXT", "old plain\r\n");
+      dir_.Write("TVBULL.ANS", "old ansi\r\n");
+    }
+    const std::string before = dir_.Listing();
+    int status = 0;
+    {
+      const FileSizeLimit full_disk(static_cast<rlim_t>(plain_size));
+      status = RunSkeldrin();
+    }
+    EXPECT_EQ(status, kBulletinError);
+    EXPECT_EQ(message_, "");
+    EXPECT_EQ(dir_.Listing(), before);
+    if (existing) {
+      EXPECT_EQ(dir_.Read("TVBULL.TXT"), "old plain\r\n");
+      EXPECT_EQ(dir_.Read("TVBULL.ANS"), "old ansi\r\n");
+    }
+  }
+  RunOn(Players({{"Amy", 12}}));  // with room, the same run writes both
+  ExpectBulletins(amy);
 }
 
 TEST_F(SkeldrinRunTest, ScreenShowsTheBannerAndBothProgressLines) {
