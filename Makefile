@@ -1,5 +1,6 @@
 # Front door of the build: make, make run, make test, make asan, make bench, make lint.
 SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
 PRESET ?= dev
 JOBS ?= $(shell nproc)
 BIN := build/bin

@@ -26,6 +26,7 @@ struct OpenFileState {
   std::string target_path;
   int pending_slot = -1;
   std::string out_buffer;
+  bool synced = false;  // on disk, nothing written since
   // record
   int record_length = 0;
   std::string window;

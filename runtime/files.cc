@@ -81,8 +81,10 @@ void FlushOutput(OpenFileState& f) {
 }
 
 void SyncOutput(OpenFileState& f) {
+  if (f.synced && f.out_buffer.empty()) return;
   FlushOutput(f);
-  if (fsync(f.fd) != 0 && errno != EINVAL) FileError(f.name, "cannot write", errno);
+  if (fdatasync(f.fd) != 0 && errno != EINVAL) FileError(f.name, "cannot write", errno);
+  f.synced = true;
 }
 
 // The file a new output replaces: a symbolic link is written through to its target.
@@ -294,6 +296,7 @@ void WriteLine(int number, std::string_view text) {
   }
   f.out_buffer.append(text);
   f.out_buffer.append("\r\n");
+  f.synced = false;
   f.length += static_cast<int64_t>(text.size() + 2);
   if (f.out_buffer.size() >= kOutputFlush) FlushOutput(f);
 }

@@ -104,6 +104,21 @@ TEST(RankTableTest, FastSortMatchesTheExchangeStepsOnTablesFullOfTies) {
   }
 }
 
+// Minus zero ties with zero, as the exchange steps compare it, in short tables and long.
+TEST(RankTableTest, FastSortTiesMinusZeroWithZero) {
+  std::mt19937 random(7);
+  const float values[] = {-0.0f, 0.0f, 1.0f, -1.0f, -0.0f};
+  for (size_t size : {40u, 600u, 5000u}) {
+    std::vector<float> scores(size);
+    for (float& s : scores) s = values[std::uniform_int_distribution<size_t>(0, 4)(random)];
+    std::vector<RankEntry> literal = Entries(scores);
+    std::vector<RankEntry> fast = Entries(scores);
+    SortRankTableByExchanges(literal);
+    SortRankTable(fast);
+    ASSERT_EQ(Picture(fast), Picture(literal)) << "size " << size;
+  }
+}
+
 // Higher scores at every other position stay apart through every even gap, the case that
 // makes the exchange steps quadratic; the result must still be theirs.
 TEST(RankTableTest, FastSortMatchesTheExchangeStepsWithHighScoresAtEveryOtherPosition) {
