@@ -54,7 +54,13 @@ void ReadPlayers(std::string_view name, RankTable& table) {
   for (int64_t n = 1; n <= count; ++n) {
     runtime::ReadRecord(1, n, bytes);
     const PlayerRecord record = DecodePlayerRecord(bytes);
-    const int32_t whole = runtime::RoundToInteger32(static_cast<double>(record.score));
+    int32_t whole = 0;
+    try {
+      whole = runtime::RoundToInteger32(static_cast<double>(record.score));
+    } catch (const runtime::RuntimeError& error) {
+      runtime::RaiseError(
+          error.code(), std::string(name) + ": record " + std::to_string(n) + ": " + error.what());
+    }
     table.Set(static_cast<size_t>(n), record.name, static_cast<float>(whole));
   }
   runtime::CloseFile(1);

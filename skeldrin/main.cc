@@ -43,11 +43,14 @@ int main(int argc, char** argv) {
   host::Batch batch;
   batch.PlugInto(machine);
   runtime::ProgramResult result;
+  std::string failure;
   {
     runtime::Session session(machine);
-    result = runtime::RunProgram([] { skeldrin::Run(); });
+    result = runtime::RunProgram([&failure] { skeldrin::Run(failure); });
   }
+  // The screen first, then why the run failed, so a log reads in order.
   batch.Finish(machine.memory);
+  if (!failure.empty()) std::fprintf(stderr, "skeldrin: %s\n", failure.c_str());
   if (!result.message.empty()) std::fprintf(stderr, "skeldrin: %s\n", result.message.c_str());
   return result.status;
 }

@@ -52,11 +52,13 @@ void ShowBanner(std::string& title_line) {
 
 }  // namespace
 
-void Run() {
+void Run(std::string& failure) {
   // The trap runs after this frame has unwound, so the phase lives where the trap owns it.
   const auto phase = std::make_shared<Phase>(Phase::kBanner);
-  runtime::SetErrorTrap(
-      [phase](const runtime::RuntimeError&) { runtime::EndProgram(StatusOf(*phase)); });
+  runtime::SetErrorTrap([phase, &failure](const runtime::RuntimeError& error) {
+    failure = error.what();
+    runtime::EndProgram(StatusOf(*phase));
+  });
 
   std::string title_line;
   ShowBanner(title_line);

@@ -1,10 +1,12 @@
 // SKELDRIN's run: the banner, the ranking and both bulletins, and its exit statuses.
 #pragma once
 
+#include <string>
+
 namespace skeldrin {
 
 // What the program returns to the shell. A failed run says which file was at fault, so a
-// scheduler's log can tell a broken configuration from a full disk without a message.
+// scheduler can tell a broken configuration from a full disk by the status alone.
 enum ExitStatus : int {
   kSuccess = 0,
   kRunFailed = 1,           // a run-time error outside the three phases below
@@ -16,7 +18,9 @@ enum ExitStatus : int {
 
 // The whole run, under runtime::RunProgram in a session. Ends through runtime::EndProgram
 // with the status above: 0 after both bulletins are written; on any run-time error at once,
-// with nothing shown, no bulletin replaced and the status of the phase it happened in.
-void Run();
+// with nothing shown, no bulletin replaced and the status of the phase it happened in. The
+// error's one-line message (the file or value, and why) is left in `failure` for the
+// caller to report off the screen.
+void Run(std::string& failure);
 
 }  // namespace skeldrin

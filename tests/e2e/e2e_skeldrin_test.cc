@@ -125,7 +125,7 @@ TEST(SkeldrinE2eTest, ArgumentsAndFailuresGiveTheirExitStatus) {
       {"help", {"--help"}, true, 0, usage, ""},
       {"unknown option", {"--bogus"}, true, 2, "", usage},
       {"help with more", {"--help", "x"}, true, 2, "", usage},
-      {"no configuration", {}, false, 3, kBanner, ""},
+      {"no configuration", {}, false, 3, kBanner, "skeldrin: tarnvex.cnf: file not found\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -104,7 +104,8 @@ class SkeldrinRunTest : public ::testing::Test {
 
   int RunSkeldrin() {
     runtime::Session session(machine_);
-    const runtime::ProgramResult result = runtime::RunProgram([] { skeldrin::Run(); });
+    failure_.clear();
+    const runtime::ProgramResult result = runtime::RunProgram([this] { skeldrin::Run(failure_); });
     message_ = result.message;
     return result.status;
   }
@@ -114,7 +115,8 @@ class SkeldrinRunTest : public ::testing::Test {
              const std::string& config = Config("TVBULL.ANS", "TVBULL.TXT")) {
     dir_.Write("tarnvex.cnf", config);
     dir_.Write("player.dat", players);
-    ASSERT_EQ(RunSkeldrin(), kSuccess) << message_;
+    ASSERT_EQ(RunSkeldrin(), kSuccess) << failure_;
+    EXPECT_EQ(failure_, "");
   }
 
   void ExpectBulletins(const std::vector<Listed>& listed) {
@@ -127,7 +129,8 @@ class SkeldrinRunTest : public ::testing::Test {
   testing_support::TempDir dir_;
   pc::Machine machine_;
   host::Headless host_;
-  std::string message_;
+  std::string message_;  // the error stop's, which the trap leaves empty
+  std::string failure_;  // what the trap keeps of a failed run for standard error
 };
 
 TEST_F(SkeldrinRunTest, WritesBothBulletinsByteForByte) {
@@ -259,8 +262,9 @@ TEST_F(SkeldrinRunTest, BulletinNamesAreDosNames) {
   EXPECT_EQ(Row(13).substr(0, 36), "Now Writing D:\\bulletins\\TVBULL.TXT ");
 }
 
-// A failed run ends at once with the status of the file at fault. It shows no message, and no
-// bulletin is created or changed, even when one was already opened.
+// A failed run ends at once with the status of the file at fault. It shows no message on the
+// screen, leaves one naming the file for standard error, and creates or changes no bulletin,
+// even when one was already opened.
 TEST_F(SkeldrinRunTest, FailuresEndWithTheirStatusAndLeaveTheBulletinsAlone) {
   const std::string good_config = Config("TVBULL.ANS", "TVBULL.TXT");
   const std::string good_players = Players({{"Amy", 12}});
@@ -270,28 +274,37 @@ TEST_F(SkeldrinRunTest, FailuresEndWithTheirStatusAndLeaveTheBulletinsAlone) {
     std::optional<std::string> config;   // nullopt: no tarnvex.cnf
     std::optional<std::string> players;  // nullopt: player.dat is a directory
     int status;
+    const char* failure;  // what standard error is told
   };
   const Case table[] = {
-      {"no configuration file", std::nullopt, good_players, kConfigurationError},
-      {"empty configuration file", "", good_players, kConfigurationError},
+      {"no configuration file", std::nullopt, good_players, kConfigurationError,
+       "tarnvex.cnf: file not found"},
+      {"empty configuration file", "", good_players, kConfigurationError,
+       "tarnvex.cnf: input past end of file"},
       {"nine items", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nTVBULL.ANS\r\n", good_players,
-       kConfigurationError},
+       kConfigurationError, "tarnvex.cnf: input past end of file"},
       {"a score that is not a number", good_config,
-       Players({{"Amy", 12}, {"NaN", std::numeric_limits<float>::quiet_NaN()}}), kPlayerFileError},
-      {"an infinite score", good_config, Players({{"Inf", kInf}}), kPlayerFileError},
+       Players({{"Amy", 12}, {"NaN", std::numeric_limits<float>::quiet_NaN()}}), kPlayerFileError,
+       "player.dat: record 2: overflow:  NaN is outside -2147483648 to 2147483647"},
+      {"an infinite score", good_config, Players({{"Inf", kInf}}), kPlayerFileError,
+       "player.dat: record 1: overflow:  Inf is outside -2147483648 to 2147483647"},
       {"a minus infinite score", good_config, Players({{"Amy", 1}, {"Inf", -kInf}}),
-       kPlayerFileError},
-      {"a score of 2^31", good_config, Players({{"Big", 2147483648.0f}}), kPlayerFileError},
-      {"a score below -2^31", good_config, Players({{"Low", -2147483904.0f}}), kPlayerFileError},
-      {"a player file that is a directory", good_config, std::nullopt, kPlayerFileError},
+       kPlayerFileError,
+       "player.dat: record 2: overflow: -Inf is outside -2147483648 to 2147483647"},
+      {"a score of 2^31", good_config, Players({{"Big", 2147483648.0f}}), kPlayerFileError,
+       "player.dat: record 1: overflow:  2147483648 is outside -2147483648 to 2147483647"},
+      {"a score below -2^31", good_config, Players({{"Low", -2147483904.0f}}), kPlayerFileError,
+       "player.dat: record 1: overflow: -2147483904 is outside -2147483648 to 2147483647"},
+      {"a player file that is a directory", good_config, std::nullopt, kPlayerFileError,
+       "player.dat: cannot open: Is a directory"},
       {"a plain bulletin in a missing directory", Config("TVBULL.ANS", "NOWHERE\\TVBULL.TXT"),
-       good_players, kBulletinError},
+       good_players, kBulletinError, "NOWHERE\\TVBULL.TXT: path not found"},
       {"an ANSI bulletin in a missing directory", Config("NOWHERE\\TVBULL.ANS", "TVBULL.TXT"),
-       good_players, kBulletinError},
+       good_players, kBulletinError, "NOWHERE\\TVBULL.ANS: path not found"},
       {"a bulletin on a drive that does not exist", Config("Q:\\TVBULL.ANS", "TVBULL.TXT"),
-       good_players, kBulletinError},
+       good_players, kBulletinError, "Q:\\TVBULL.ANS: no such drive"},
       {"a bulletin name that is a directory", Config("TVBULL.ANS", "ADIR"), good_players,
-       kBulletinError},
+       kBulletinError, "ADIR: cannot create: Is a directory"},
   };
   for (const Case& c : table) {
     for (const bool existing : {false, true}) {
@@ -311,6 +324,7 @@ TEST_F(SkeldrinRunTest, FailuresEndWithTheirStatusAndLeaveTheBulletinsAlone) {
       const std::string before = dir.Listing();
       EXPECT_EQ(RunSkeldrin(), c.status);
       EXPECT_EQ(message_, "");
+      EXPECT_EQ(failure_, c.failure);
       EXPECT_EQ(dir.Listing(), before);
       if (existing) {
         EXPECT_EQ(dir.Read("TVBULL.TXT"), "old plain\r\n");
@@ -349,6 +363,7 @@ TEST_F(SkeldrinRunTest, ADiskTooFullForTheAnsiBulletinLeavesBothAsTheyWere) {
     }
     EXPECT_EQ(status, kBulletinError);
     EXPECT_EQ(message_, "");
+    EXPECT_EQ(failure_, "TVBULL.ANS: cannot write: File too large");
     EXPECT_EQ(dir_.Listing(), before);
     if (existing) {
       EXPECT_EQ(dir_.Read("TVBULL.TXT"), "old plain\r\n");
