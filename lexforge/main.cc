@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: lexforge [--help] [--version]\n";
+constexpr const char* kUsage = "usage: lexforge [--help | --version]\n";
 
 constexpr const char* kHelp =
-    "usage: lexforge [--help] [--version]\n"
+    "usage: lexforge [--help | --version]\n"
     "\n"
     "Full-screen category maker for the TARN-VEX word game. Choose Lex-Forge from the\n"
     "menu, type a category number, a title, the number of words and the words; the\n"

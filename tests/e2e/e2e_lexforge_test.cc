@@ -220,14 +220,14 @@ TEST_P(LexforgeCommandLineTest, AnswersWithoutTakingOverTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(
     LexforgeE2eTest, LexforgeCommandLineTest,
     ::testing::Values(
-        CommandLine{"Help", {"--help"}, 0, "usage: lexforge [--help] [--version]\n", ""},
+        CommandLine{"Help", {"--help"}, 0, "usage: lexforge [--help | --version]\n", ""},
         CommandLine{"Version", {"--version"}, 0, "lexforge 1.0\n", ""},
-        CommandLine{"UnknownArgument", {"-x"}, 2, "", "usage: lexforge [--help] [--version]\n"},
+        CommandLine{"UnknownArgument", {"-x"}, 2, "", "usage: lexforge [--help | --version]\n"},
         CommandLine{"TwoArguments",
                     {"--help", "--version"},
                     2,
                     "",
-                    "usage: lexforge [--help] [--version]\n"},
+                    "usage: lexforge [--help | --version]\n"},
         CommandLine{"NoTerminal",
                     {},
                     1,
