@@ -46,6 +46,7 @@ bench: all
 	build/$(PRESET)/bench/tv_bench
 
 lint: configure
+	@tools/deps.sh lint
 	git ls-files '*.cc' '*.h' | xargs clang-format --dry-run --Werror
 	set -o pipefail; git ls-files '*.cc' | grep -v '^tests/\|^bench/\|^examples/' | \
 	  xargs -P $(JOBS) -n 4 clang-tidy -p build/$(PRESET) --quiet --warnings-as-errors='*' 2>&1 | \

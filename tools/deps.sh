@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build and tests need are present. Run as root it
-# installs what is missing; otherwise it prints the one apt-get line to run.
+# installs what is missing; otherwise it prints the one apt-get line to run. With `lint`,
+# the formatter and the linter are needed too.
 set -euo pipefail
 
 need=()
@@ -17,6 +18,10 @@ check libbenchmark-dev /usr/include/benchmark/benchmark.h
 check libncurses-dev /usr/include/term.h
 check libvterm-dev /usr/include/vterm.h
 check pkg-config /usr/bin/pkg-config
+if [ "${1:-}" = lint ]; then
+  command -v clang-format >/dev/null || need+=(clang-format)
+  command -v clang-tidy >/dev/null || need+=(clang-tidy)
+fi
 
 [ ${#need[@]} -eq 0 ] && exit 0
 
