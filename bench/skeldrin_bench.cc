@@ -76,7 +76,8 @@ class GameFiles {
 struct ChildRun {
   int status = -1;
   double seconds = 0;
-  double peak_mb = 0;  // the child's own maximum resident set
+  double peak_mb = 0;      // the child's own maximum resident set
+  double cpu_seconds = 0;  // the child's user and system time
 };
 
 // Runs the real program in `dir` with its output thrown away, as a scheduler would.
@@ -100,6 +101,10 @@ ChildRun RunProgram(const std::string& dir, const char* argument = nullptr) {
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return run;
 }
 
@@ -132,17 +137,22 @@ void BM_FiftyRecords(benchmark::State& state) {
                 : std::make_unique<GameFiles>(50, Layout::kRandom);
   }
   const GameFiles& files = *set;
-  double run_seconds = 0, process_seconds = 0, peak_mb = 0;
+  double run_seconds = 0, process_seconds = 0, peak_mb = 0, run_cpu = 0, process_cpu = 0;
   for (auto _ : state) {
     const ChildRun run = RunProgram(files.path());
     CheckRun(state, run);
     run_seconds += run.seconds;
+    run_cpu += run.cpu_seconds;
     peak_mb = std::max(peak_mb, run.peak_mb);
     state.PauseTiming();
-    process_seconds += RunProgram(files.path(), "--version").seconds;
+    const ChildRun bare = RunProgram(files.path(), "--version");
+    process_seconds += bare.seconds;
+    process_cpu += bare.cpu_seconds;
     state.ResumeTiming();
   }
   state.counters["vs_process"] = run_seconds / process_seconds;
+  // The same ratio in processor time: the program's own work, whatever the disk costs.
+  state.counters["cpu_vs_process"] = run_cpu / process_cpu;
   state.counters["peak_MB"] = peak_mb;
   state.SetLabel(tmpfs ? "tmpfs" : "temp directory");
 }
