@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keyboard.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "scrnutil/print.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr size_t kMaxEntries = 10;
 constexpr int kEnter = 13;
-constexpr int kRight = 77;
-constexpr int kLeft = 75;
 
 // Each entry keeps a blank on both sides of its word. A blank right after another blank
 // makes an entry of two blanks; a last word of a single character is dropped.
@@ -71,11 +70,12 @@ void MenuBar(int top, int left, int style, int entry_fg, int frame_fg, int bg,
 
   for (;;) {
     const std::string key = WaitKey();
+    // Only the last byte counts, so M and K move the highlight as Right and Left do.
     const int code = static_cast<unsigned char>(key.back());
     if (code == kEnter) return;
-    if (code == kRight) {
+    if (code == pc::scan::kRight) {
       choice = static_cast<int16_t>(choice % n + 1);
-    } else if (code == kLeft) {
+    } else if (code == pc::scan::kLeft) {
       choice = static_cast<int16_t>(choice == 1 ? n : choice - 1);
     } else {
       ErrorBeep();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "biosutil/interrupt.h"
+#include "pc/keyboard.h"
 #include "runtime/console.h"
 #include "scrnutil/print.h"
 #include "scrnutil/window.h"
@@ -14,12 +15,6 @@ namespace scrnutil {
 namespace {
 
 constexpr int kEsc = 27;
-constexpr int kHome = 71;
-constexpr int kUp = 72;
-constexpr int kPgUp = 73;
-constexpr int kEnd = 79;
-constexpr int kDown = 80;
-constexpr int kPgDn = 81;
 
 // Bullet: nowhere to go; down; up and down; up.
 constexpr std::array<char, 4> kThumbGlyphs = {8, 25, 18, 24};
@@ -72,21 +67,21 @@ class Pager {
         continue;
       }
       switch (static_cast<unsigned char>(key[1])) {
-        case kDown:
+        case pc::scan::kDown:
           if (first_ == last_) {
             ErrorBeep();
           } else {
             LineDown();
           }
           break;
-        case kUp:
+        case pc::scan::kUp:
           if (first_ < 2) {
             ErrorBeep();
           } else {
             LineUp();
           }
           break;
-        case kHome:
+        case pc::scan::kHome:
           if (first_ == 1) {
             ErrorBeep();
           } else {
@@ -94,7 +89,7 @@ class Pager {
             ShowPage();
           }
           break;
-        case kEnd:
+        case pc::scan::kEnd:
           if (first_ == last_) {
             ErrorBeep();
           } else {
@@ -102,7 +97,7 @@ class Pager {
             ShowPage();
           }
           break;
-        case kPgUp:
+        case pc::scan::kPgUp:
           first_ -= visible_;
           if (first_ < 1) {
             first_ = 1;
@@ -110,7 +105,7 @@ class Pager {
           }
           ShowPage();
           break;
-        case kPgDn:
+        case pc::scan::kPgDn:
           first_ += visible_;
           if (first_ > last_) {
             first_ = last_;

@@ -13,17 +13,16 @@
 
 namespace {
 
+using scrnutil_test::kDown;
+using scrnutil_test::kEnter;
+using scrnutil_test::kEsc;
+using scrnutil_test::kLeft;
+using scrnutil_test::kRight;
+using scrnutil_test::kUp;
 using testing_support::CellAttr;
 using testing_support::CellChar;
 using testing_support::RowBytes;
 using testing_support::ScreenText;
-
-const pc::Key kRight = pc::Key::Extended(pc::scan::kRight);
-const pc::Key kLeft = pc::Key::Extended(pc::scan::kLeft);
-const pc::Key kUp = pc::Key::Extended(pc::scan::kUp);
-const pc::Key kDown = pc::Key::Extended(pc::scan::kDown);
-const pc::Key kEnter = pc::Key::Char('\r');
-const pc::Key kEsc = pc::Key::Char(27);
 
 class MenuBarTest : public scrnutil_test::ToolkitTest {
  protected:

@@ -14,17 +14,16 @@
 namespace {
 
 using scrnutil_test::Codes;
+using scrnutil_test::kDown;
+using scrnutil_test::kEnd;
+using scrnutil_test::kEsc;
+using scrnutil_test::kHome;
+using scrnutil_test::kPgDn;
+using scrnutil_test::kPgUp;
+using scrnutil_test::kUp;
 using testing_support::CellAttr;
 using testing_support::CellChar;
 using testing_support::RowBytes;
-
-const pc::Key kDown = pc::Key::Extended(pc::scan::kDown);
-const pc::Key kUp = pc::Key::Extended(pc::scan::kUp);
-const pc::Key kHome = pc::Key::Extended(pc::scan::kHome);
-const pc::Key kEnd = pc::Key::Extended(pc::scan::kEnd);
-const pc::Key kPgUp = pc::Key::Extended(pc::scan::kPgUp);
-const pc::Key kPgDn = pc::Key::Extended(pc::scan::kPgDn);
-const pc::Key kEsc = pc::Key::Char(27);
 
 constexpr int kBullet = 8, kDownArrow = 25, kUpDownArrow = 18, kUpArrow = 24;
 

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace skeldrin {
@@ -25,6 +26,15 @@ std::string Picture(const std::vector<RankEntry>& entries) {
            std::to_string(static_cast<int>(e.score));
   }
   return out;
+}
+
+// The same scores sorted by the fast sort and by the exchange steps, as pictures.
+std::pair<std::string, std::string> BothSorts(const std::vector<float>& scores) {
+  std::vector<RankEntry> fast = Entries(scores);
+  std::vector<RankEntry> literal = Entries(scores);
+  SortRankTable(fast);
+  SortRankTableByExchanges(literal);
+  return {Picture(fast), Picture(literal)};
 }
 
 PlayerName Name(const std::string& text) {
@@ -95,11 +105,8 @@ TEST(RankTableTest, FastSortMatchesTheExchangeStepsOnTablesFullOfTies) {
       std::uniform_int_distribution<int> score(shape.low, shape.high);
       std::vector<float> scores(size);
       for (float& s : scores) s = static_cast<float>(score(random));
-      std::vector<RankEntry> literal = Entries(scores);
-      std::vector<RankEntry> fast = Entries(scores);
-      SortRankTableByExchanges(literal);
-      SortRankTable(fast);
-      ASSERT_EQ(Picture(fast), Picture(literal)) << "size " << size;
+      const auto [fast, literal] = BothSorts(scores);
+      ASSERT_EQ(fast, literal) << "size " << size;
     }
   }
 }
@@ -111,11 +118,8 @@ TEST(RankTableTest, FastSortTiesMinusZeroWithZero) {
   for (size_t size : {40u, 600u, 5000u}) {
     std::vector<float> scores(size);
     for (float& s : scores) s = values[std::uniform_int_distribution<size_t>(0, 4)(random)];
-    std::vector<RankEntry> literal = Entries(scores);
-    std::vector<RankEntry> fast = Entries(scores);
-    SortRankTableByExchanges(literal);
-    SortRankTable(fast);
-    ASSERT_EQ(Picture(fast), Picture(literal)) << "size " << size;
+    const auto [fast, literal] = BothSorts(scores);
+    ASSERT_EQ(fast, literal) << "size " << size;
   }
 }
 
@@ -125,11 +129,8 @@ TEST(RankTableTest, FastSortMatchesTheExchangeStepsWithHighScoresAtEveryOtherPos
   for (size_t size : {2u, 3u, 50u, 64u, 101u, 1024u, 2000u}) {
     std::vector<float> scores(size);
     for (size_t i = 0; i < size; ++i) scores[i] = static_cast<float>(i % 2 ? 1000 + i % 7 : i % 5);
-    std::vector<RankEntry> literal = Entries(scores);
-    std::vector<RankEntry> fast = Entries(scores);
-    SortRankTableByExchanges(literal);
-    SortRankTable(fast);
-    ASSERT_EQ(Picture(fast), Picture(literal)) << "size " << size;
+    const auto [fast, literal] = BothSorts(scores);
+    ASSERT_EQ(fast, literal) << "size " << size;
   }
 }
 
