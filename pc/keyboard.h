@@ -5,6 +5,8 @@
 #include <deque>
 #include <optional>
 
+#include "pc/keys.h"
+
 namespace pc {
 
 // A DOS key: an ASCII character, or character 0 with a scan code for an extended key.
@@ -17,23 +19,6 @@ struct Key {
   bool extended() const { return ascii == 0; }
   friend bool operator==(const Key&, const Key&) = default;
 };
-
-// Scan codes of the extended keys the programs use.
-namespace scan {
-inline constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr uint8_t kHome = 71;
-inline constexpr uint8_t kUp = 72;
-inline constexpr uint8_t kPgUp = 73;
-inline constexpr uint8_t kLeft = 75;
-inline constexpr uint8_t kRight = 77;
-inline constexpr uint8_t kEnd = 79;
-inline constexpr uint8_t kDown = 80;
-inline constexpr uint8_t kPgDn = 81;
-inline constexpr uint8_t kIns = 82;
-inline constexpr uint8_t kDel = 83;
-inline constexpr uint8_t kCtrlLeft = 115;
-inline constexpr uint8_t kCtrlRight = 116;
-}  // namespace scan
 
 class KeyboardBuffer {
  public:

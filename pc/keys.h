@@ -1,0 +1,74 @@
+// The DOS key vocabulary: control codes, scan codes of extended keys, and the last-character rule.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace pc {
+
+// Character codes of the control keys (one-character keys).
+namespace ctl {
+inline constexpr uint8_t kCtrlD = 4;
+inline constexpr uint8_t kBackspace = 8;
+inline constexpr uint8_t kTab = 9;
+inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kCtrlT = 20;
+inline constexpr uint8_t kEsc = 27;
+inline constexpr uint8_t kSpace = 32;
+inline constexpr uint8_t kDelete = 127;  // what many terminals send for Backspace
+// Ctrl+A is 1 through Ctrl+Z 26.
+constexpr uint8_t Ctrl(char letter) {
+  return static_cast<uint8_t>((letter | 0x20) - 'a' + 1);
+}
+}  // namespace ctl
+
+// Scan codes of the extended keys (character 0 followed by the scan code).
+namespace scan {
+inline constexpr uint8_t kAlt1 = 120;  // Alt+1 .. Alt+9 are 120..128, Alt+0 is 129
+inline constexpr uint8_t kAlt0 = 129;
+inline constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
+inline constexpr uint8_t kF10 = 68;
+inline constexpr uint8_t kHome = 71;
+inline constexpr uint8_t kUp = 72;
+inline constexpr uint8_t kPgUp = 73;
+inline constexpr uint8_t kLeft = 75;
+inline constexpr uint8_t kRight = 77;
+inline constexpr uint8_t kEnd = 79;
+inline constexpr uint8_t kDown = 80;
+inline constexpr uint8_t kPgDn = 81;
+inline constexpr uint8_t kIns = 82;
+inline constexpr uint8_t kDel = 83;
+inline constexpr uint8_t kCtrlLeft = 115;
+inline constexpr uint8_t kCtrlRight = 116;
+inline constexpr uint8_t kCtrlEnd = 117;
+inline constexpr uint8_t kCtrlPgDn = 118;
+inline constexpr uint8_t kCtrlHome = 119;
+inline constexpr uint8_t kCtrlPgUp = 132;
+
+// F1..F10: n from 1 to 10.
+constexpr uint8_t F(int n) { return static_cast<uint8_t>(kF1 + n - 1); }
+// Alt+digit: '1'..'9' are 120..128, '0' is 129.
+constexpr uint8_t AltDigit(char digit) {
+  return digit == '0' ? kAlt0 : static_cast<uint8_t>(kAlt1 + (digit - '1'));
+}
+// Alt+letter: the scan code of the letter's key on the PC keyboard (Alt+Q is 16, Alt+A 30,
+// Alt+Z 44); 0 for a byte that is no letter.
+constexpr uint8_t AltLetter(char letter) {
+  constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr uint8_t kRowStart[] = {16, 30, 44};
+  const char lower = static_cast<char>(letter | 0x20);
+  for (int row = 0; row < 3; ++row) {
+    const size_t at = kRows[row].find(lower);
+    if (at != std::string_view::npos) return static_cast<uint8_t>(kRowStart[row] + at);
+  }
+  return 0;
+}
+}  // namespace scan
+
+// The code of a key's last character, as `ReadKey` gives keys: the character of an ordinary
+// key, the scan code of an extended key (code 0 followed by the scan code), 0 for "".
+constexpr int LastKeyCode(std::string_view key) {
+  return key.empty() ? 0 : static_cast<unsigned char>(key.back());
+}
+
+}  // namespace pc
