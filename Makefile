@@ -14,8 +14,15 @@ all: configure
 deps:
 	@tools/deps.sh
 
-configure: deps
-	@test -f build/$(PRESET)/CMakeCache.txt || cmake --preset $(PRESET) >/dev/null
+# A preset is configured again whenever the presets or any CMake file changed since.
+CMAKE_INPUTS := CMakePresets.json $(shell find . -path ./build -prune -o \
+  \( -name CMakeLists.txt -o -name '*.cmake' \) -print)
+
+configure: deps build/$(PRESET)/.configured
+
+build/%/.configured: $(CMAKE_INPUTS)
+	@cmake --preset $* >/dev/null
+	@touch $@
 
 # LEXFORGE in a scratch directory, so category files land there.
 run: all
@@ -37,8 +44,7 @@ bulletin: all
 test: all
 	ctest --preset $(PRESET)
 
-asan: deps
-	@test -f build/asan/CMakeCache.txt || cmake --preset asan >/dev/null
+asan: deps build/asan/.configured
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
 
@@ -47,6 +53,7 @@ bench: all
 
 lint: configure
 	@tools/deps.sh lint
+	tools/check_includes.py
 	git ls-files '*.cc' '*.h' | xargs clang-format --dry-run --Werror
 	set -o pipefail; git ls-files '*.cc' | grep -v '^tests/\|^bench/\|^examples/' | \
 	  xargs -P $(JOBS) -n 4 clang-tidy -p build/$(PRESET) --quiet --warnings-as-errors='*' 2>&1 | \

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "biosutil/interrupt.h"
+#include "biosutil/interrupt/interrupt.h"
 #include "pc/keyboard.h"
 #include "runtime/console.h"
 #include "scrnutil/print.h"

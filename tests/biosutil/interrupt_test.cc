@@ -1,5 +1,5 @@
 // The interrupt request record: number checks, flags on entry, segments and the BIOS scroll.
-#include "biosutil/interrupt.h"
+#include "biosutil/interrupt/interrupt.h"
 
 #include <gtest/gtest.h>
 

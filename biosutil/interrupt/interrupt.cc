@@ -1,5 +1,5 @@
 // The software-interrupt request record over the emulated PC's interrupt services.
-#include "biosutil/interrupt.h"
+#include "biosutil/interrupt/interrupt.h"
 
 #include "pc/interrupts.h"
 #include "pc/machine.h"

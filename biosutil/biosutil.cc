@@ -1,0 +1,1 @@
+// BIOSUTIL's DOS and BIOS routines, one file per service group beside this one.

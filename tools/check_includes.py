@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Holds every #include "..." of the tracked sources to the CMake target graph.
+
+Each static library may only be used through its targets' link dependencies, but every target
+sees the whole source tree as its include path, so a wrong-way include of something defined
+in a header would still build. This check reads the graph from the CMake files themselves
+(tv_layer, tv_test, add_library, add_executable and target_link_libraries calls), gives every
+tracked file the target(s) that compile it (a header belongs to the targets that own the
+sources of its folder, or, failing that, of the nearest folder above it), and fails on any
+include of a file whose target is neither the includer's own nor one it depends on. It also
+fails if the target graph has a cycle. Run from anywhere in the repository; exit status 1 on a
+broken rule, with one line per forbidden include: file:line: the edge and why.
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+SOURCE_SUFFIXES = (".cc", ".h")
+CALL_RE = re.compile(
+    r"\b(tv_layer|tv_test|add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+KEYWORDS = {"SOURCES", "DEPS", "PRIVATE_DEPS", "PUBLIC", "PRIVATE", "INTERFACE", "STATIC",
+            "SHARED", "OBJECT"}
+
+
+def tracked_files(root):
+    out = subprocess.run(["git", "ls-files"], cwd=root, check=True, capture_output=True,
+                         text=True).stdout
+    return [line for line in out.splitlines() if line]
+
+
+def parse_targets(root, files):
+    """Returns (sources of each target, dependencies of each target), from the CMake files."""
+    sources, deps = {}, {}
+    for cmake_file in (f for f in files if os.path.basename(f) == "CMakeLists.txt"):
+        folder = os.path.dirname(cmake_file)
+        with open(os.path.join(root, cmake_file), encoding="utf-8") as f:
+            text = re.sub(r"#[^\n]*", "", f.read())
+        for call, args in CALL_RE.findall(text):
+            words = args.split()
+            if not words:
+                continue
+            name, rest = words[0], words[1:]
+            sources.setdefault(name, set())
+            deps.setdefault(name, set())
+            if call == "tv_test":  # every test binary links the shared test support
+                deps[name].add("tv_test_support")
+            # tv_layer/tv_test name their sources after SOURCES and their links after DEPS;
+            # add_library/add_executable list sources; target_link_libraries lists links.
+            mode = "deps" if call == "target_link_libraries" else "sources"
+            for word in rest:
+                if word == "SOURCES":
+                    mode = "sources"
+                elif word in ("DEPS", "PRIVATE_DEPS"):
+                    mode = "deps"
+                elif word in KEYWORDS or "::" in word or word.startswith("$"):
+                    if word.startswith("${PROJECT_SOURCE_DIR}/") and mode == "sources":
+                        sources[name].add(word[len("${PROJECT_SOURCE_DIR}/"):])
+                    continue
+                elif mode == "sources":
+                    sources[name].add(os.path.normpath(os.path.join(folder, word)))
+                else:
+                    deps[name].add(word)
+    # Links to anything that is not one of our targets (system libraries, warning flags
+    # carried as targets without sources) are not part of the graph.
+    ours = {name for name, srcs in sources.items() if srcs}
+    return ({n: s for n, s in sources.items() if n in ours},
+            {n: {d for d in deps[n] if d in ours} for n in ours})
+
+
+def find_cycle(deps):
+    state, stack = {}, []
+
+    def visit(node):
+        state[node] = "open"
+        stack.append(node)
+        for dep in sorted(deps[node]):
+            if state.get(dep) == "open":
+                return stack[stack.index(dep):] + [dep]
+            if dep not in state:
+                cycle = visit(dep)
+                if cycle:
+                    return cycle
+        stack.pop()
+        state[node] = "done"
+        return None
+
+    for node in sorted(deps):
+        if node not in state:
+            cycle = visit(node)
+            if cycle:
+                return cycle
+    return None
+
+
+def closure(deps, target):
+    seen, todo = set(), [target]
+    while todo:
+        for dep in deps[todo.pop()]:
+            if dep not in seen:
+                seen.add(dep)
+                todo.append(dep)
+    return seen
+
+
+def owners_by_folder(sources):
+    """The targets that compile the sources of each folder."""
+    owners = {}
+    for target, srcs in sources.items():
+        for src in srcs:
+            owners.setdefault(os.path.dirname(src), set()).add(target)
+    return owners
+
+
+def owners_of(path, sources_owner, folder_owner):
+    if path in sources_owner:
+        return sources_owner[path]
+    folder = os.path.dirname(path)
+    while True:
+        if folder in folder_owner:
+            return folder_owner[folder]
+        if not folder:
+            return set()
+        folder = os.path.dirname(folder)
+
+
+def main():
+    root = subprocess.run(["git", "rev-parse", "--show-toplevel"], check=True,
+                          capture_output=True, text=True).stdout.strip()
+    files = tracked_files(root)
+    tracked = set(files)
+    sources, deps = parse_targets(root, files)
+
+    cycle = find_cycle(deps)
+    if cycle:
+        print("check_includes: the target graph has a cycle: " + " -> ".join(cycle))
+        return 1
+
+    sources_owner = {}
+    for target, srcs in sources.items():
+        for src in srcs:
+            sources_owner.setdefault(src, set()).add(target)
+    folder_owner = owners_by_folder(sources)
+    allowed = {t: closure(deps, t) | {t} for t in deps}
+
+    failures = []
+    for path in files:
+        if not path.endswith(SOURCE_SUFFIXES):
+            continue
+        mine = owners_of(path, sources_owner, folder_owner)
+        if not mine:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            lines = f.readlines()
+        for number, line in enumerate(lines, 1):
+            match = INCLUDE_RE.match(line)
+            if not match:
+                continue
+            name = match.group(1)
+            # Includes are written from the top of the tree; one next to the includer is
+            # tried too. Generated headers and system headers are not tracked: no rule.
+            candidates = [name, os.path.normpath(os.path.join(os.path.dirname(path), name))]
+            target_file = next((c for c in candidates if c in tracked), None)
+            if target_file is None:
+                continue
+            theirs = owners_of(target_file, sources_owner, folder_owner)
+            if not theirs:
+                continue
+            # A file compiled into several targets must keep the rule in each of them.
+            for own in sorted(mine):
+                if not theirs & allowed[own]:
+                    failures.append(
+                        f"{path}:{number}: {own} must not include {name} "
+                        f"(target {' or '.join(sorted(theirs))}), which is not among its "
+                        f"dependencies: {', '.join(sorted(closure(deps, own))) or 'none'}")
+    for failure in failures:
+        print(failure)
+    if failures:
+        print(f"check_includes: {len(failures)} include(s) against the target graph; "
+              "include only from a target's own folder or from targets it links")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
