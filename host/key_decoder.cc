@@ -7,12 +7,16 @@
 #include <cstdlib>
 
 #include "host/cp437.h"
+#include "pc/keys.h"
 
 namespace host {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
+namespace ctl = pc::ctl;
+namespace scan = pc::scan;
+
+constexpr char kEsc = static_cast<char>(ctl::kEsc);
 
 // Keys that reach a DOS program as NUL + scan code.
 enum Named : uint8_t {
@@ -46,30 +50,31 @@ enum Named : uint8_t {
 struct Codes {
   uint8_t plain, shift, ctrl, alt;
 };
+constexpr Codes FKey(int n) { return {scan::F(n), scan::ShiftF(n), scan::CtrlF(n), scan::AltF(n)}; }
 constexpr std::array<Codes, kBackTab + 1> kCodes = {{
-    {72, 72, 0, 0},      // Up
-    {80, 80, 0, 0},      // Down
-    {75, 75, 115, 0},    // Left
-    {77, 77, 116, 0},    // Right
-    {71, 71, 119, 0},    // Home
-    {79, 79, 117, 0},    // End
-    {73, 73, 132, 0},    // PgUp
-    {81, 81, 118, 0},    // PgDn
-    {82, 82, 0, 0},      // Ins
-    {83, 83, 0, 0},      // Del
-    {59, 84, 94, 104},   // F1
-    {60, 85, 95, 105},   // F2
-    {61, 86, 96, 106},   // F3
-    {62, 87, 97, 107},   // F4
-    {63, 88, 98, 108},   // F5
-    {64, 89, 99, 109},   // F6
-    {65, 90, 100, 110},  // F7
-    {66, 91, 101, 111},  // F8
-    {67, 92, 102, 112},  // F9
-    {68, 93, 103, 113},  // F10
-    {0, 0, 0, 0},        // F11: not on the keyboard DOS programs read
-    {0, 0, 0, 0},        // F12
-    {15, 15, 0, 0},      // Shift+Tab
+    {scan::kUp, scan::kUp, 0, 0},
+    {scan::kDown, scan::kDown, 0, 0},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, 0},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, 0},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, 0},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, 0},
+    {scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, 0},
+    {scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, 0},
+    {scan::kIns, scan::kIns, 0, 0},
+    {scan::kDel, scan::kDel, 0, 0},
+    FKey(1),
+    FKey(2),
+    FKey(3),
+    FKey(4),
+    FKey(5),
+    FKey(6),
+    FKey(7),
+    FKey(8),
+    FKey(9),
+    FKey(10),
+    {0, 0, 0, 0},  // F11: not on the keyboard DOS programs read
+    {0, 0, 0, 0},  // F12
+    {scan::kBackTab, scan::kBackTab, 0, 0},
 }};
 
 // `CSI n ~` numbers: VT220, xterm, PuTTY, rxvt (7, 8), tmux and screen.
@@ -155,7 +160,7 @@ Meaning Interpret(std::string_view seq) {
     return Of(kRxvtArrows[final - 'a'], intro == 'O' ? 5 : 2);
   }
   if (intro == 'O') {
-    if (final == 'M') return {Kind::kKey, pc::Key::Char(13)};  // keypad Enter
+    if (final == 'M') return {Kind::kKey, pc::Key::Char(ctl::kEnter)};  // keypad Enter
     const size_t pos = kKeypadFinals.find(final);
     if (pos != std::string_view::npos) {
       return {Kind::kKey, pc::Key::Char(static_cast<uint8_t>(kKeypadChars[pos]))};
@@ -246,7 +251,7 @@ KeyDecoder::Result KeyDecoder::ParseEscape(std::string_view in, size_t& used,
   const char intro = in[1];
   if (intro != '[' && intro != 'O') {
     // ESC ESC, or ESC before an ordinary byte (Alt+key): the ESC stands alone.
-    out.push_back(pc::Key::Char(27));
+    out.push_back(pc::Key::Char(ctl::kEsc));
     used = 1;
     return Result::kDone;
   }
@@ -255,7 +260,7 @@ KeyDecoder::Result KeyDecoder::ParseEscape(std::string_view in, size_t& used,
     if (in.size() < 4) return Result::kIncomplete;
     used = 4;
     if (in[3] >= 'A' && in[3] <= 'E') {
-      out.push_back(pc::Key::Extended(static_cast<uint8_t>(pc::scan::kF1 + (in[3] - 'A'))));
+      out.push_back(pc::Key::Extended(scan::F(in[3] - 'A' + 1)));
     }
     return Result::kDone;
   }
@@ -274,7 +279,7 @@ KeyDecoder::Result KeyDecoder::ParseEscape(std::string_view in, size_t& used,
     if (i == in.size()) return Result::kIncomplete;
     if (!in_range(i, 0x40, 0x7E)) {
       if (i == 2) {  // ESC [ or ESC O before a stray byte: no sequence at all
-        out.push_back(pc::Key::Char(27));
+        out.push_back(pc::Key::Char(ctl::kEsc));
         used = 1;
       } else {
         used = i;  // a broken sequence: dropped up to the stray byte
@@ -293,16 +298,16 @@ KeyDecoder::Result KeyDecoder::ParseText(std::string_view in, size_t& used,
   used = 1;
   if (b < 0x80) {
     switch (b) {
-      case 0x7F:
-      case 0x08:
-        out.push_back(pc::Key::Char(8));  // Backspace, whichever the terminal sends
+      case ctl::kDelete:
+      case ctl::kBackspace:
+        out.push_back(pc::Key::Char(ctl::kBackspace));  // whichever the terminal sends
         break;
-      case 0x0D:
-      case 0x0A:
-        out.push_back(pc::Key::Char(13));
+      case ctl::kEnter:
+      case ctl::kLineFeed:
+        out.push_back(pc::Key::Char(ctl::kEnter));
         break;
       case 0x00:
-        out.push_back(pc::Key::Extended(3));  // Ctrl+@
+        out.push_back(pc::Key::Extended(scan::kCtrlAt));
         break;
       default:
         out.push_back(pc::Key::Char(b));
@@ -353,7 +358,7 @@ void KeyDecoder::Drain(bool expired, std::vector<pc::Key>& out) {
       if (!expired) break;
       // Nothing more came: the first byte stands alone (an unfinished UTF-8 character is
       // dropped), and what followed it is read again as keys.
-      if (rest[0] == kEsc) out.push_back(pc::Key::Char(27));
+      if (rest[0] == kEsc) out.push_back(pc::Key::Char(ctl::kEsc));
       used = 1;
     }
     pos += used;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lexforge/title_screen.h"
+#include "pc/keys.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -175,8 +176,8 @@ void InputField(std::string& text) {
   for (;;) {
     int16_t code = 0;
     while (code == 0) code = ReadKeyCode();
-    if (code == 13) break;
-    if (code == 8) {
+    if (code == pc::ctl::kEnter) break;
+    if (code == pc::ctl::kBackspace) {
       if (pos > 0) {
         const int column = runtime::CursorColumn();
         runtime::MoveCursor(std::nullopt, column - 1);
@@ -185,7 +186,7 @@ void InputField(std::string& text) {
         --pos;
         text[pos] = ' ';
       }
-    } else if (code >= 32 && code <= 126 && pos < MaxLength) {
+    } else if (code >= pc::ctl::kSpace && code <= '~' && pos < MaxLength) {
       text[pos] = static_cast<char>(code);
       runtime::PrintText(text.substr(pos, 1));
       ++pos;

@@ -11,23 +11,27 @@ namespace ctl {
 inline constexpr uint8_t kCtrlD = 4;
 inline constexpr uint8_t kBackspace = 8;
 inline constexpr uint8_t kTab = 9;
+inline constexpr uint8_t kLineFeed = 10;  // Ctrl+J; terminals send it for Ctrl+Enter
 inline constexpr uint8_t kEnter = 13;
 inline constexpr uint8_t kCtrlT = 20;
 inline constexpr uint8_t kEsc = 27;
 inline constexpr uint8_t kSpace = 32;
 inline constexpr uint8_t kDelete = 127;  // what many terminals send for Backspace
 // Ctrl+A is 1 through Ctrl+Z 26.
-constexpr uint8_t Ctrl(char letter) {
-  return static_cast<uint8_t>((letter | 0x20) - 'a' + 1);
-}
+constexpr uint8_t Ctrl(char letter) { return static_cast<uint8_t>((letter | 0x20) - 'a' + 1); }
 }  // namespace ctl
 
 // Scan codes of the extended keys (character 0 followed by the scan code).
 namespace scan {
-inline constexpr uint8_t kAlt1 = 120;  // Alt+1 .. Alt+9 are 120..128, Alt+0 is 129
+inline constexpr uint8_t kCtrlAt = 3;    // Ctrl+@ (Ctrl+2), the key whose character would be 0
+inline constexpr uint8_t kBackTab = 15;  // Shift+Tab
+inline constexpr uint8_t kAlt1 = 120;    // Alt+1 .. Alt+9 are 120..128, Alt+0 is 129
 inline constexpr uint8_t kAlt0 = 129;
 inline constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
 inline constexpr uint8_t kF10 = 68;
+inline constexpr uint8_t kShiftF1 = 84;  // Shift+F1..F10 are 84..93
+inline constexpr uint8_t kCtrlF1 = 94;   // Ctrl+F1..F10 are 94..103
+inline constexpr uint8_t kAltF1 = 104;   // Alt+F1..F10 are 104..113
 inline constexpr uint8_t kHome = 71;
 inline constexpr uint8_t kUp = 72;
 inline constexpr uint8_t kPgUp = 73;
@@ -45,8 +49,11 @@ inline constexpr uint8_t kCtrlPgDn = 118;
 inline constexpr uint8_t kCtrlHome = 119;
 inline constexpr uint8_t kCtrlPgUp = 132;
 
-// F1..F10: n from 1 to 10.
+// F1..F10 plain and with Shift, Ctrl or Alt: n from 1 to 10.
 constexpr uint8_t F(int n) { return static_cast<uint8_t>(kF1 + n - 1); }
+constexpr uint8_t ShiftF(int n) { return static_cast<uint8_t>(kShiftF1 + n - 1); }
+constexpr uint8_t CtrlF(int n) { return static_cast<uint8_t>(kCtrlF1 + n - 1); }
+constexpr uint8_t AltF(int n) { return static_cast<uint8_t>(kAltF1 + n - 1); }
 // Alt+digit: '1'..'9' are 120..128, '0' is 129.
 constexpr uint8_t AltDigit(char digit) {
   return digit == '0' ? kAlt0 : static_cast<uint8_t>(kAlt1 + (digit - '1'));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/keyboard.h"
+#include "pc/keys.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "scrnutil/print.h"
@@ -15,7 +15,6 @@ namespace scrnutil {
 namespace {
 
 constexpr size_t kMaxEntries = 10;
-constexpr int kEnter = 13;
 
 // Each entry keeps a blank on both sides of its word. A blank right after another blank
 // makes an entry of two blanks; a last word of a single character is dropped.
@@ -71,8 +70,8 @@ void MenuBar(int top, int left, int style, int entry_fg, int frame_fg, int bg,
   for (;;) {
     const std::string key = WaitKey();
     // Only the last byte counts, so M and K move the highlight as Right and Left do.
-    const int code = static_cast<unsigned char>(key.back());
-    if (code == kEnter) return;
+    const int code = pc::LastKeyCode(key);
+    if (code == pc::ctl::kEnter) return;
     if (code == pc::scan::kRight) {
       choice = static_cast<int16_t>(choice % n + 1);
     } else if (code == pc::scan::kLeft) {

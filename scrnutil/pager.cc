@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "biosutil/interrupt/interrupt.h"
-#include "pc/keyboard.h"
+#include "pc/keys.h"
 #include "runtime/console.h"
 #include "scrnutil/print.h"
 #include "scrnutil/window.h"
@@ -13,8 +13,6 @@
 namespace scrnutil {
 
 namespace {
-
-constexpr int kEsc = 27;
 
 // Bullet: nowhere to go; down; up and down; up.
 constexpr std::array<char, 4> kThumbGlyphs = {8, 25, 18, 24};
@@ -61,12 +59,12 @@ class Pager {
   void Interactive() {
     for (;;) {
       const std::string key = WaitKey();
-      if (static_cast<unsigned char>(key.back()) == kEsc) return;
+      if (pc::LastKeyCode(key) == pc::ctl::kEsc) return;
       if (key.size() != 2) {
         ErrorBeep();
         continue;
       }
-      switch (static_cast<unsigned char>(key[1])) {
+      switch (pc::LastKeyCode(key)) {
         case pc::scan::kDown:
           if (first_ == last_) {
             ErrorBeep();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/terminal.h"
+#include "pc/keys.h"
 #include "pc/machine.h"
 
 namespace {
@@ -78,9 +79,9 @@ int main(int argc, char** argv) {
     machine.Idle(true);
     const auto key = machine.keyboard.Pop();
     if (!key) continue;
-    if (*key == pc::Key::Char(17)) break;  // Ctrl+Q
+    if (*key == pc::Key::Char(pc::ctl::Ctrl('q'))) break;
     if (mode == "grid") continue;
-    if (*key == pc::Key::Char(12)) {
+    if (*key == pc::Key::Char(pc::ctl::Ctrl('l'))) {
       typed.clear();
     } else if (*key == pc::Key::Char('x')) {
       Crash();

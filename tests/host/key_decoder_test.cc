@@ -6,14 +6,41 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/keys.h"
+
 namespace host {
 namespace {
 
 using std::chrono::milliseconds;
 using Keys = std::vector<pc::Key>;
 
-constexpr pc::Key Ext(uint8_t scan) { return pc::Key::Extended(scan); }
-constexpr pc::Key Ch(uint8_t c) { return pc::Key::Char(c); }
+namespace ctl = pc::ctl;
+namespace scan = pc::scan;
+using testing_support::Ch;
+using testing_support::Ext;
+using testing_support::kBackspace;
+using testing_support::kBackTab;
+using testing_support::kCtrlEnd;
+using testing_support::kCtrlHome;
+using testing_support::kCtrlLeft;
+using testing_support::kCtrlPgDn;
+using testing_support::kCtrlPgUp;
+using testing_support::kCtrlRight;
+using testing_support::kDel;
+using testing_support::kDown;
+using testing_support::kEnd;
+using testing_support::kEnter;
+using testing_support::kEsc;
+using testing_support::kF1;
+using testing_support::kF10;
+using testing_support::kHome;
+using testing_support::kIns;
+using testing_support::kLeft;
+using testing_support::kPgDn;
+using testing_support::kPgUp;
+using testing_support::kRight;
+using testing_support::kTab;
+using testing_support::kUp;
 
 const KeyDecoder::Time kT0{std::chrono::seconds(100)};
 
@@ -34,77 +61,77 @@ struct Case {
 
 // Complete input: the keys come at once, without waiting for the ESC delay.
 const Case kComplete[] = {
-    {"xterm Up", "\x1b[A", {Ext(72)}},
-    {"xterm Down", "\x1b[B", {Ext(80)}},
-    {"xterm Right", "\x1b[C", {Ext(77)}},
-    {"xterm Left", "\x1b[D", {Ext(75)}},
-    {"xterm Home", "\x1b[H", {Ext(71)}},
-    {"xterm End", "\x1b[F", {Ext(79)}},
-    {"PgUp", "\x1b[5~", {Ext(73)}},
-    {"PgDn", "\x1b[6~", {Ext(81)}},
-    {"Ins", "\x1b[2~", {Ext(82)}},
-    {"Del", "\x1b[3~", {Ext(83)}},
-    {"xterm Ctrl+Left", "\x1b[1;5D", {Ext(115)}},
-    {"xterm Ctrl+Right", "\x1b[1;5C", {Ext(116)}},
-    {"xterm Ctrl+Shift+Left", "\x1b[1;6D", {Ext(115)}},
-    {"old xterm Ctrl+Left", "\x1b[5D", {Ext(115)}},
-    {"old xterm SS3 Ctrl+Right", "\x1bO5C", {Ext(116)}},
-    {"xterm Shift+Up is Up", "\x1b[1;2A", {Ext(72)}},
+    {"xterm Up", "\x1b[A", {kUp}},
+    {"xterm Down", "\x1b[B", {kDown}},
+    {"xterm Right", "\x1b[C", {kRight}},
+    {"xterm Left", "\x1b[D", {kLeft}},
+    {"xterm Home", "\x1b[H", {kHome}},
+    {"xterm End", "\x1b[F", {kEnd}},
+    {"PgUp", "\x1b[5~", {kPgUp}},
+    {"PgDn", "\x1b[6~", {kPgDn}},
+    {"Ins", "\x1b[2~", {kIns}},
+    {"Del", "\x1b[3~", {kDel}},
+    {"xterm Ctrl+Left", "\x1b[1;5D", {kCtrlLeft}},
+    {"xterm Ctrl+Right", "\x1b[1;5C", {kCtrlRight}},
+    {"xterm Ctrl+Shift+Left", "\x1b[1;6D", {kCtrlLeft}},
+    {"old xterm Ctrl+Left", "\x1b[5D", {kCtrlLeft}},
+    {"old xterm SS3 Ctrl+Right", "\x1bO5C", {kCtrlRight}},
+    {"xterm Shift+Up is Up", "\x1b[1;2A", {kUp}},
     {"Alt+Up has no DOS code", "\x1b[1;3A", {}},
-    {"Ctrl+Home", "\x1b[1;5H", {Ext(119)}},
-    {"Ctrl+End", "\x1b[1;5F", {Ext(117)}},
-    {"Ctrl+PgUp", "\x1b[5;5~", {Ext(132)}},
-    {"Ctrl+PgDn", "\x1b[6;5~", {Ext(118)}},
-    {"xterm F1", "\x1bOP", {Ext(59)}},
-    {"xterm F2", "\x1bOQ", {Ext(60)}},
-    {"xterm F3", "\x1bOR", {Ext(61)}},
-    {"xterm F4", "\x1bOS", {Ext(62)}},
-    {"F5", "\x1b[15~", {Ext(63)}},
-    {"F6", "\x1b[17~", {Ext(64)}},
-    {"F7", "\x1b[18~", {Ext(65)}},
-    {"F8", "\x1b[19~", {Ext(66)}},
-    {"F9", "\x1b[20~", {Ext(67)}},
-    {"F10", "\x1b[21~", {Ext(68)}},
+    {"Ctrl+Home", "\x1b[1;5H", {kCtrlHome}},
+    {"Ctrl+End", "\x1b[1;5F", {kCtrlEnd}},
+    {"Ctrl+PgUp", "\x1b[5;5~", {kCtrlPgUp}},
+    {"Ctrl+PgDn", "\x1b[6;5~", {kCtrlPgDn}},
+    {"xterm F1", "\x1bOP", {kF1}},
+    {"xterm F2", "\x1bOQ", {Ext(scan::F(2))}},
+    {"xterm F3", "\x1bOR", {Ext(scan::F(3))}},
+    {"xterm F4", "\x1bOS", {Ext(scan::F(4))}},
+    {"F5", "\x1b[15~", {Ext(scan::F(5))}},
+    {"F6", "\x1b[17~", {Ext(scan::F(6))}},
+    {"F7", "\x1b[18~", {Ext(scan::F(7))}},
+    {"F8", "\x1b[19~", {Ext(scan::F(8))}},
+    {"F9", "\x1b[20~", {Ext(scan::F(9))}},
+    {"F10", "\x1b[21~", {kF10}},
     {"F11 has no DOS code", "\x1b[23~", {}},
-    {"xterm Shift+F1", "\x1b[1;2P", {Ext(84)}},
-    {"xterm Ctrl+F5", "\x1b[15;5~", {Ext(98)}},
-    {"xterm Alt+F10", "\x1b[21;3~", {Ext(113)}},
-    {"Shift+Tab", "\x1b[Z", {Ext(15)}},
-    {"application Up", "\x1bOA", {Ext(72)}},
-    {"application Down", "\x1bOB", {Ext(80)}},
-    {"application Right", "\x1bOC", {Ext(77)}},
-    {"application Left (PuTTY Ctrl+Left)", "\x1bOD", {Ext(75)}},
-    {"application Home", "\x1bOH", {Ext(71)}},
-    {"application End", "\x1bOF", {Ext(79)}},
-    {"keypad Enter", "\x1bOM", {Ch(13)}},
+    {"xterm Shift+F1", "\x1b[1;2P", {Ext(scan::ShiftF(1))}},
+    {"xterm Ctrl+F5", "\x1b[15;5~", {Ext(scan::CtrlF(5))}},
+    {"xterm Alt+F10", "\x1b[21;3~", {Ext(scan::AltF(10))}},
+    {"Shift+Tab", "\x1b[Z", {kBackTab}},
+    {"application Up", "\x1bOA", {kUp}},
+    {"application Down", "\x1bOB", {kDown}},
+    {"application Right", "\x1bOC", {kRight}},
+    {"application Left (PuTTY Ctrl+Left)", "\x1bOD", {kLeft}},
+    {"application Home", "\x1bOH", {kHome}},
+    {"application End", "\x1bOF", {kEnd}},
+    {"keypad Enter", "\x1bOM", {kEnter}},
     {"keypad 7 in application mode", "\x1bOw", {Ch('7')}},
-    {"VT220 Home", "\x1b[1~", {Ext(71)}},
-    {"VT220 End", "\x1b[4~", {Ext(79)}},
-    {"VT220 F1", "\x1b[11~", {Ext(59)}},
-    {"VT220 F2", "\x1b[12~", {Ext(60)}},
-    {"VT220 F3", "\x1b[13~", {Ext(61)}},
-    {"VT220 F4", "\x1b[14~", {Ext(62)}},
-    {"rxvt Home", "\x1b[7~", {Ext(71)}},
-    {"rxvt End", "\x1b[8~", {Ext(79)}},
-    {"rxvt Ctrl+Left", "\x1bOd", {Ext(115)}},
-    {"rxvt Ctrl+Right", "\x1bOc", {Ext(116)}},
-    {"rxvt Shift+Left", "\x1b[d", {Ext(75)}},
-    {"rxvt Shift+Ins", "\x1b[2$", {Ext(82)}},
-    {"rxvt Ctrl+PgUp", "\x1b[5^", {Ext(132)}},
-    {"rxvt Ctrl+Shift+Home", "\x1b[7@", {Ext(119)}},
-    {"Linux F1", "\x1b[[A", {Ext(59)}},
-    {"Linux F2", "\x1b[[B", {Ext(60)}},
-    {"Linux F3", "\x1b[[C", {Ext(61)}},
-    {"Linux F4", "\x1b[[D", {Ext(62)}},
-    {"Linux F5", "\x1b[[E", {Ext(63)}},
-    {"Backspace as DEL", "\x7f", {Ch(8)}},
-    {"Backspace as BS", "\x08", {Ch(8)}},
-    {"Enter as CR", "\r", {Ch(13)}},
-    {"Enter as LF", "\n", {Ch(13)}},
-    {"Tab", "\t", {Ch(9)}},
-    {"Ctrl+D", "\x04", {Ch(4)}},
-    {"Ctrl+T", "\x14", {Ch(20)}},
-    {"Ctrl+@", std::string(1, '\0'), {Ext(3)}},
+    {"VT220 Home", "\x1b[1~", {kHome}},
+    {"VT220 End", "\x1b[4~", {kEnd}},
+    {"VT220 F1", "\x1b[11~", {kF1}},
+    {"VT220 F2", "\x1b[12~", {Ext(scan::F(2))}},
+    {"VT220 F3", "\x1b[13~", {Ext(scan::F(3))}},
+    {"VT220 F4", "\x1b[14~", {Ext(scan::F(4))}},
+    {"rxvt Home", "\x1b[7~", {kHome}},
+    {"rxvt End", "\x1b[8~", {kEnd}},
+    {"rxvt Ctrl+Left", "\x1bOd", {kCtrlLeft}},
+    {"rxvt Ctrl+Right", "\x1bOc", {kCtrlRight}},
+    {"rxvt Shift+Left", "\x1b[d", {kLeft}},
+    {"rxvt Shift+Ins", "\x1b[2$", {kIns}},
+    {"rxvt Ctrl+PgUp", "\x1b[5^", {kCtrlPgUp}},
+    {"rxvt Ctrl+Shift+Home", "\x1b[7@", {kCtrlHome}},
+    {"Linux F1", "\x1b[[A", {kF1}},
+    {"Linux F2", "\x1b[[B", {Ext(scan::F(2))}},
+    {"Linux F3", "\x1b[[C", {Ext(scan::F(3))}},
+    {"Linux F4", "\x1b[[D", {Ext(scan::F(4))}},
+    {"Linux F5", "\x1b[[E", {Ext(scan::F(5))}},
+    {"Backspace as DEL", "\x7f", {kBackspace}},
+    {"Backspace as BS", "\x08", {kBackspace}},
+    {"Enter as CR", "\r", {kEnter}},
+    {"Enter as LF", "\n", {kEnter}},
+    {"Tab", "\t", {kTab}},
+    {"Ctrl+D", "\x04", {Ch(ctl::kCtrlD)}},
+    {"Ctrl+T", "\x14", {Ch(ctl::kCtrlT)}},
+    {"Ctrl+@", std::string(1, '\0'), {Ext(scan::kCtrlAt)}},
     {"letters", "aZ ~", {Ch('a'), Ch('Z'), Ch(' '), Ch('~')}},
     {"UTF-8 e acute", "\xc3\xa9", {Ch(0x82)}},
     {"UTF-8 u umlaut", "\xc3\xbc", {Ch(0x81)}},
@@ -132,8 +159,8 @@ const Case kComplete[] = {
     {"bracketed paste mark swallowed", "\x1b[200~a", {Ch('a')}},
     {"unknown SS3 swallowed", "\x1bOzb", {Ch('b')}},
     {"CSI with intermediate swallowed", "\x1b[2 qa", {Ch('a')}},
-    {"Alt+x is ESC then x", "\x1bx", {Ch(27), Ch('x')}},
-    {"several keys in one read", "\x1b[A\x1b[Bq\x7f", {Ext(72), Ext(80), Ch('q'), Ch(8)}},
+    {"Alt+x is ESC then x", "\x1bx", {kEsc, Ch('x')}},
+    {"several keys in one read", "\x1b[A\x1b[Bq\x7f", {kUp, kDown, Ch('q'), kBackspace}},
 };
 
 Keys FeedAll(KeyDecoder& d, const std::string& bytes, KeyDecoder::Time at) {
@@ -173,22 +200,22 @@ TEST(KeyDecoderTest, LoneEscapeComesAfterTheDelay) {
   d.Expire(kT0 + milliseconds(24), keys);
   EXPECT_TRUE(keys.empty());
   d.Expire(kT0 + milliseconds(25), keys);
-  EXPECT_EQ(Show(keys), Show({Ch(27)}));
+  EXPECT_EQ(Show(keys), Show({kEsc}));
   EXPECT_FALSE(d.Deadline().has_value());
 }
 
 TEST(KeyDecoderTest, EscapeEscapeGivesOneAtOnceAndOneAfterTheDelay) {
   KeyDecoder d;
   Keys keys = FeedAll(d, "\x1b\x1b", kT0);
-  EXPECT_EQ(Show(keys), Show({Ch(27)}));
+  EXPECT_EQ(Show(keys), Show({kEsc}));
   d.Expire(kT0 + milliseconds(30), keys);
-  EXPECT_EQ(Show(keys), Show({Ch(27), Ch(27)}));
+  EXPECT_EQ(Show(keys), Show({kEsc, kEsc}));
 }
 
 TEST(KeyDecoderTest, EscapeBeforeAnArrowIsReadAsAltArrow) {
   // ESC ESC [ A: the first ESC alone, then the arrow (whose Alt the BIOS would not know).
   KeyDecoder d;
-  EXPECT_EQ(Show(FeedAll(d, "\x1b\x1b[A", kT0)), Show({Ch(27), Ext(72)}));
+  EXPECT_EQ(Show(FeedAll(d, "\x1b\x1b[A", kT0)), Show({kEsc, kUp}));
 }
 
 TEST(KeyDecoderTest, UnfinishedSequenceBecomesItsBytesAfterTheDelay) {
@@ -196,7 +223,7 @@ TEST(KeyDecoderTest, UnfinishedSequenceBecomesItsBytesAfterTheDelay) {
   Keys keys = FeedAll(d, "\x1b[1", kT0);
   EXPECT_TRUE(keys.empty());
   d.Expire(kT0 + milliseconds(40), keys);
-  EXPECT_EQ(Show(keys), Show({Ch(27), Ch('['), Ch('1')}));
+  EXPECT_EQ(Show(keys), Show({kEsc, Ch('['), Ch('1')}));
 }
 
 TEST(KeyDecoderTest, BytesAfterTheDelayStartAfresh) {
@@ -204,7 +231,7 @@ TEST(KeyDecoderTest, BytesAfterTheDelayStartAfresh) {
   Keys keys = FeedAll(d, "\x1b", kT0);
   d.Expire(kT0 + milliseconds(30), keys);
   Keys more = FeedAll(d, "[A", kT0 + milliseconds(40));
-  EXPECT_EQ(Show(keys), Show({Ch(27)}));
+  EXPECT_EQ(Show(keys), Show({kEsc}));
   EXPECT_EQ(Show(more), Show({Ch('['), Ch('A')}));
 }
 
@@ -215,7 +242,7 @@ TEST(KeyDecoderTest, DelayCountsFromTheLastByte) {
   d.Expire(kT0 + milliseconds(30), keys);
   EXPECT_TRUE(keys.empty());
   d.Feed("D", kT0 + milliseconds(40), keys);
-  EXPECT_EQ(Show(keys), Show({Ext(75)}));
+  EXPECT_EQ(Show(keys), Show({kLeft}));
 }
 
 TEST(KeyDecoderTest, UnfinishedUtf8IsDroppedAfterTheDelay) {
@@ -238,26 +265,26 @@ TEST(KeyDecoderTest, EscDelayComesFromTheEnvironmentValue) {
   d.Expire(kT0 + milliseconds(99), keys);
   EXPECT_TRUE(keys.empty());
   d.Expire(kT0 + milliseconds(100), keys);
-  EXPECT_EQ(Show(keys), Show({Ch(27)}));
+  EXPECT_EQ(Show(keys), Show({kEsc}));
 }
 
 TEST(KeyDecoderTest, TerminfoStringsAddKeysButNeverOverrideBuiltIns) {
   const std::vector<KeyString> terminfo = {
-      {"\x1b[1;5D", Ext(pc::scan::kHome)},   // wrong entry: the built-in meaning stays
-      {"\x1b[50~", Ext(pc::scan::kF1 + 9)},  // a sequence only this terminal sends
-      {"\x1b\x01q", Ext(pc::scan::kIns)},    // not CSI or SS3 shaped
-      {"\x7f", Ch('x')},                     // single bytes are not taken from terminfo
+      {"\x1b[1;5D", kHome},  // wrong entry: the built-in meaning stays
+      {"\x1b[50~", kF10},    // a sequence only this terminal sends
+      {"\x1b\x01q", kIns},   // not CSI or SS3 shaped
+      {"\x7f", Ch('x')},     // single bytes are not taken from terminfo
   };
   KeyDecoder d(terminfo);
-  EXPECT_EQ(Show(FeedAll(d, "\x1b[1;5D", kT0)), Show({Ext(115)}));
-  EXPECT_EQ(Show(FeedAll(d, "\x1b[50~", kT0)), Show({Ext(68)}));
-  EXPECT_EQ(Show(FeedAll(d, "\x1b\x01q", kT0)), Show({Ext(82)}));
-  EXPECT_EQ(Show(FeedAll(d, "\x7f", kT0)), Show({Ch(8)}));
+  EXPECT_EQ(Show(FeedAll(d, "\x1b[1;5D", kT0)), Show({kCtrlLeft}));
+  EXPECT_EQ(Show(FeedAll(d, "\x1b[50~", kT0)), Show({kF10}));
+  EXPECT_EQ(Show(FeedAll(d, "\x1b\x01q", kT0)), Show({kIns}));
+  EXPECT_EQ(Show(FeedAll(d, "\x7f", kT0)), Show({kBackspace}));
   // A prefix of the odd string waits for the rest.
   Keys keys = FeedAll(d, "\x1b\x01", kT0);
   EXPECT_TRUE(keys.empty());
   d.Feed("q", kT0 + milliseconds(3), keys);
-  EXPECT_EQ(Show(keys), Show({Ext(82)}));
+  EXPECT_EQ(Show(keys), Show({kIns}));
 }
 
 TEST(KeyDecoderTest, ReadsLatin1WhenTheLocaleIsNotUtf8) {

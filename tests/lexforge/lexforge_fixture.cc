@@ -1,37 +1,13 @@
 // The key-script fixture of the LEXFORGE tests and the title screen they compare with.
 #include "tests/lexforge/lexforge_fixture.h"
 
+#include <optional>
+
 #include "lexforge/lexforge.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
 
 namespace lexforge_test {
-
-namespace {
-
-struct NamedKey {
-  std::string_view name;
-  pc::Key key;
-};
-
-constexpr NamedKey kNamedKeys[] = {
-    {"Left", pc::Key::Extended(pc::scan::kLeft)},
-    {"Right", pc::Key::Extended(pc::scan::kRight)},
-    {"Up", pc::Key::Extended(pc::scan::kUp)},
-    {"Down", pc::Key::Extended(pc::scan::kDown)},
-    {"Home", pc::Key::Extended(pc::scan::kHome)},
-    {"End", pc::Key::Extended(pc::scan::kEnd)},
-    {"PgUp", pc::Key::Extended(pc::scan::kPgUp)},
-    {"PgDn", pc::Key::Extended(pc::scan::kPgDn)},
-    {"Ins", pc::Key::Extended(pc::scan::kIns)},
-    {"Del", pc::Key::Extended(pc::scan::kDel)},
-    {"F1", pc::Key::Extended(pc::scan::kF1)},
-    {"F10", pc::Key::Extended(68)},
-    {"Esc", pc::Key::Char(27)},
-    {"BS", pc::Key::Char(8)},
-    {"Tab", pc::Key::Char(9)},
-};
-
-}  // namespace
 
 LexForgeTest::LexForgeTest(pc::Adapter adapter) : machine_(adapter) {
   headless_.PlugInto(machine_);
@@ -46,14 +22,9 @@ void LexForgeTest::Keys(std::string_view script) {
       const size_t close = script.find('}');
       ASSERT_NE(close, std::string_view::npos) << "unclosed key name in " << script;
       const std::string_view name = script.substr(1, close - 1);
-      bool known = false;
-      for (const NamedKey& named : kNamedKeys) {
-        if (named.name == name) {
-          headless_.Press(named.key);
-          known = true;
-        }
-      }
-      ASSERT_TRUE(known) << "unknown key {" << name << "}";
+      const std::optional<pc::Key> key = testing_support::KeyNamed(name);
+      ASSERT_TRUE(key.has_value()) << "unknown key {" << name << "}";
+      headless_.Press(*key);
       script.remove_prefix(close + 1);
     } else {
       headless_.Type(script.substr(0, 1));

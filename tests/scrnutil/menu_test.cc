@@ -9,18 +9,21 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "tests/scrnutil/toolkit_fixture.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
 
 namespace {
 
-using scrnutil_test::kDown;
-using scrnutil_test::kEnter;
-using scrnutil_test::kEsc;
-using scrnutil_test::kLeft;
-using scrnutil_test::kRight;
-using scrnutil_test::kUp;
 using testing_support::CellAttr;
 using testing_support::CellChar;
+using testing_support::kDown;
+using testing_support::kEnter;
+using testing_support::kEsc;
+using testing_support::kF1;
+using testing_support::kLeft;
+using testing_support::kRight;
+using testing_support::kTab;
+using testing_support::kUp;
 using testing_support::RowBytes;
 using testing_support::ScreenText;
 
@@ -110,8 +113,7 @@ TEST_F(MenuBarTest, RefusedKeysBeepWithoutRedraw) {
       marked = true;
     }
   };
-  Script(
-      {kEsc, kUp, kDown, pc::Key::Char('x'), pc::Key::Char('\t'), pc::Key::Extended(59), kEnter});
+  Script({kEsc, kUp, kDown, pc::Key::Char('x'), kTab, kF1, kEnter});
   EXPECT_EQ(MainMenu(), 1);
   EXPECT_EQ(Beeps(), 6u);
   const std::vector<host::ToneRecord>& tones = headless.tones();

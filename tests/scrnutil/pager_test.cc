@@ -9,20 +9,25 @@
 
 #include "scrnutil/window.h"
 #include "tests/scrnutil/toolkit_fixture.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
 
 namespace {
 
 using scrnutil_test::Codes;
-using scrnutil_test::kDown;
-using scrnutil_test::kEnd;
-using scrnutil_test::kEsc;
-using scrnutil_test::kHome;
-using scrnutil_test::kPgDn;
-using scrnutil_test::kPgUp;
-using scrnutil_test::kUp;
 using testing_support::CellAttr;
 using testing_support::CellChar;
+using testing_support::kDown;
+using testing_support::kEnd;
+using testing_support::kEnter;
+using testing_support::kEsc;
+using testing_support::kF1;
+using testing_support::kHome;
+using testing_support::kPgDn;
+using testing_support::kPgUp;
+using testing_support::kRight;
+using testing_support::kTab;
+using testing_support::kUp;
 using testing_support::RowBytes;
 
 constexpr int kBullet = 8, kDownArrow = 25, kUpDownArrow = 18, kUpArrow = 24;
@@ -114,9 +119,7 @@ TEST_F(TextPagerTest, KeysMoveViewAndThumb) {
       {"PgUp from line 5 cut short", {kDown, kDown, kDown, kDown, kPgUp}, 1, 1, kDownArrow, 1},
       {"PgUp at the top", {kPgUp}, 1, 1, kDownArrow, 1},
       {"other keys refused",
-       {pc::Key::Char('a'), pc::Key::Char('\r'), pc::Key::Char('\t'),
-        pc::Key::Extended(pc::scan::kLeft), pc::Key::Extended(pc::scan::kRight),
-        pc::Key::Extended(pc::scan::kF1)},
+       {pc::Key::Char('a'), kEnter, kTab, testing_support::kLeft, kRight, kF1},
        1,
        1,
        kDownArrow,
@@ -127,7 +130,7 @@ TEST_F(TextPagerTest, KeysMoveViewAndThumb) {
        1,
        kUpDownArrow,
        0,
-       pc::Key::Extended(27)},
+       pc::Key::Extended(pc::ctl::kEsc)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,23 +8,11 @@
 #include <vector>
 
 #include "host/headless.h"
-#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
+#include "tests/support/keys.h"
 
 namespace scrnutil_test {
-
-// The keys the toolkit tests press, as the keyboard buffer holds them.
-inline constexpr pc::Key kRight = pc::Key::Extended(pc::scan::kRight);
-inline constexpr pc::Key kLeft = pc::Key::Extended(pc::scan::kLeft);
-inline constexpr pc::Key kUp = pc::Key::Extended(pc::scan::kUp);
-inline constexpr pc::Key kDown = pc::Key::Extended(pc::scan::kDown);
-inline constexpr pc::Key kHome = pc::Key::Extended(pc::scan::kHome);
-inline constexpr pc::Key kEnd = pc::Key::Extended(pc::scan::kEnd);
-inline constexpr pc::Key kPgUp = pc::Key::Extended(pc::scan::kPgUp);
-inline constexpr pc::Key kPgDn = pc::Key::Extended(pc::scan::kPgDn);
-inline constexpr pc::Key kEnter = pc::Key::Char('\r');
-inline constexpr pc::Key kEsc = pc::Key::Char(27);
 
 // The headless host, plus a look at the screen each time the program presents it (at every
 // idle point), so a test can follow what happens while a routine is still running.
