@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 void Put(pc::Memory& memory, int row, int column, std::string_view text, uint8_t attr) {
   auto cells = memory.ActiveText();
   for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= 80; ++i) {
-    const size_t at = static_cast<size_t>(((row - 1) * 80 + column - 1) * 2) + 2 * i;
+    const size_t at = pc::CellOffset(row - 1, column - 1) + 2 * i;
     cells[at] = static_cast<uint8_t>(text[i]);
     cells[at + 1] = attr;
   }
@@ -106,7 +106,7 @@ void BM_OneCellChangeBytes(benchmark::State& state) {
     // Each time another cell, in colours of its own, away from the last one written.
     ++i;
     const int row = 1 + (i * 7) % 25, column = 1 + (i * 13) % 80;
-    const size_t at = static_cast<size_t>(((row - 1) * 80 + column - 1) * 2);
+    const size_t at = pc::CellOffset(row - 1, column - 1);
     const bool block = memory.ActiveText()[at] == 0xDB;
     Put(memory, row, column, block ? "A" : "\xDB", static_cast<uint8_t>(block ? 0x2F : 0x4E));
     out.clear();

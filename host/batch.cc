@@ -17,10 +17,6 @@ namespace {
 
 bool Blank(uint8_t c) { return c == ' ' || c == 0 || c == 0xFF; }
 
-size_t Offset(int row, int column) {
-  return static_cast<size_t>((row * pc::kScreenColumns + column) * 2);
-}
-
 }  // namespace
 
 Batch::Batch(std::FILE* out)
@@ -47,7 +43,7 @@ void Batch::Finish(const pc::Memory& memory) {
 
   // A cell shows something when it has a glyph, or on a terminal a background of its own.
   auto shows = [&](int row, int column) {
-    const size_t at = Offset(row, column);
+    const size_t at = pc::CellOffset(row, column);
     if (!Blank(text[at])) return true;
     if (!colour_) return false;
     const Style style = StyleOf(text[at + 1], adapter, depth_);
@@ -71,7 +67,7 @@ void Batch::Finish(const pc::Memory& memory) {
     const int end = row_end(r);
     std::optional<Style> pen;
     for (int c = 0; c < end; ++c) {
-      const size_t at = Offset(r, c);
+      const size_t at = pc::CellOffset(r, c);
       Style style;
       if (colour_) {
         style = StyleOf(text[at + 1], adapter, depth_);

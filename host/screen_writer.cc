@@ -88,13 +88,13 @@ void ScreenWriter::MoveTo(int row, int column, const Text& text, pc::Adapter ada
     size_t bytes = 0;
     bool same = true;
     for (int c = at_column_; c < column && same; ++c) {
-      const size_t at = static_cast<size_t>((row * pc::kScreenColumns + c) * 2);
+      const size_t at = pc::CellOffset(row, c);
       same = StyleOf(text[at + 1], adapter, caps_.depth) == *pen_;
       bytes += GlyphBytes(text[at]);
     }
     if (same && bytes <= ColumnMoveBytes(column)) {
       for (int c = at_column_; c < column; ++c) {
-        const size_t at = static_cast<size_t>((row * pc::kScreenColumns + c) * 2);
+        const size_t at = pc::CellOffset(row, c);
         AppendGlyph(text[at], *pen_, out);
       }
       at_column_ = column;
@@ -124,7 +124,7 @@ void ScreenWriter::MoveTo(int row, int column, const Text& text, pc::Adapter ada
 
 void ScreenWriter::PutCell(int row, int column, const Text& text, pc::Adapter adapter,
                            std::string& out) {
-  const size_t at = static_cast<size_t>((row * pc::kScreenColumns + column) * 2);
+  const size_t at = pc::CellOffset(row, column);
   const Style style = StyleOf(text[at + 1], adapter, caps_.depth);
   MoveTo(row, column, text, adapter, out);
   AppendSgr(out, pen_.has_value() ? &*pen_ : nullptr, style, caps_.depth);
@@ -251,7 +251,7 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
   const int columns = VisibleColumns();
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
-      const size_t at = static_cast<size_t>((r * pc::kScreenColumns + c) * 2);
+      const size_t at = pc::CellOffset(r, c);
       if (!full && !repaint[static_cast<size_t>(r)] && text[at] == shown_[at] &&
           text[at + 1] == shown_[at + 1]) {
         continue;

@@ -18,9 +18,7 @@ void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int
   const int height = bottom - top + 1;
   if (lines <= 0 || lines >= height) lines = height;
   auto text = memory.ActiveText();
-  const auto cell = [&](int row, int column) -> uint8_t* {
-    return &text[static_cast<size_t>((row * kScreenColumns + column) * 2)];
-  };
+  const auto cell = [&](int row, int column) -> uint8_t* { return &text[CellOffset(row, column)]; };
   const auto width_bytes = static_cast<size_t>((right - left + 1) * 2);
   if (up) {
     for (int row = top; row + lines <= bottom; ++row) {

@@ -1,6 +1,7 @@
 // The emulated PC's 1 MiB real-mode memory: BIOS data area and text video memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,6 +12,12 @@ inline constexpr uint32_t kMemorySize = 1u << 20;
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kTextBufferBytes = kScreenRows * kScreenColumns * 2;
+
+// Where a cell lies in a text buffer, row and column counted from 0: its character at this
+// offset, its attribute at the next.
+constexpr size_t CellOffset(int row, int column) {
+  return static_cast<size_t>((row * kScreenColumns + column) * 2);
+}
 
 // Segments and BIOS data area offsets the programs read.
 inline constexpr uint16_t kBiosDataSegment = 0x0040;

@@ -19,7 +19,7 @@ constexpr int kColumns = pc::kScreenColumns;
 pc::Memory& Mem() { return Machine().memory; }
 
 uint8_t* CellAt(int row, int column) {
-  return &Mem().ActiveText()[static_cast<size_t>(((row - 1) * kColumns + (column - 1)) * 2)];
+  return &Mem().ActiveText()[pc::CellOffset(row - 1, column - 1)];
 }
 
 void RequireRange(int value, int low, int high, const char* what) {

@@ -56,8 +56,7 @@ void FastPrint(std::string_view text, int row, int column, int attribute) {
   const uint32_t cell =
       uint32_t{static_cast<uint16_t>(row - 1)} * width + static_cast<uint16_t>(column - 1);
   auto offset = static_cast<uint16_t>(cell * 2);
-  const bool mono = (memory.Bios(pc::kBdaEquipment) & 0x30) == 0x30;
-  const uint16_t segment = mono ? pc::kMonoTextSegment : pc::kColourTextSegment;
+  const uint16_t segment = memory.ActiveTextSegment();
   const auto attr = static_cast<uint8_t>(attribute & 0xFF);
   // No snow to avoid on this display, so the colour adapter gets no retrace wait; the bytes
   // still go in the same order, character then attribute, cell by cell.

@@ -41,7 +41,7 @@ class ScopedEnv {
 void Print(pc::Memory& memory, int row, int column, const std::string& text, uint8_t attr) {
   auto cells = memory.ActiveText();
   for (size_t i = 0; i < text.size(); ++i) {
-    const size_t at = static_cast<size_t>(((row - 1) * 80 + column - 1) * 2) + 2 * i;
+    const size_t at = pc::CellOffset(row - 1, column - 1) + 2 * i;
     cells[at] = static_cast<uint8_t>(text[i]);
     cells[at + 1] = attr;
   }

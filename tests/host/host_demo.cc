@@ -17,8 +17,7 @@ namespace {
 void Put(pc::Memory& memory, int row, int column, const std::string& text, uint8_t attr) {
   auto cells = memory.ActiveText();
   for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= pc::kScreenColumns; ++i) {
-    const size_t at =
-        static_cast<size_t>(((row - 1) * pc::kScreenColumns + column - 1) * 2) + 2 * i;
+    const size_t at = pc::CellOffset(row - 1, column - 1) + 2 * i;
     cells[at] = static_cast<uint8_t>(text[i]);
     cells[at + 1] = attr;
   }
@@ -43,9 +42,9 @@ void Crash() {
 void DrawGrid(pc::Memory& memory) {
   auto cells = memory.ActiveText();
   for (int i = 0; i < 256; ++i) {
-    cells[static_cast<size_t>(i) * 2] = static_cast<uint8_t>(i);
-    cells[static_cast<size_t>(i) * 2 + 1] = 0x07;
-    const size_t at = static_cast<size_t>(4 * pc::kScreenColumns + i) * 2;
+    cells[pc::CellOffset(0, i)] = static_cast<uint8_t>(i);
+    cells[pc::CellOffset(0, i) + 1] = 0x07;
+    const size_t at = pc::CellOffset(4, i);
     cells[at] = 'A';
     cells[at + 1] = static_cast<uint8_t>(i);
   }

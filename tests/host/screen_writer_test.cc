@@ -24,16 +24,16 @@ TermCaps Caps(ColourDepth depth = ColourDepth::k16, bool utf8 = true) {
 
 void Put(pc::Memory& memory, int row, int column, uint8_t ch, uint8_t attr) {
   auto text = memory.ActiveText();
-  const size_t at = static_cast<size_t>((row * pc::kScreenColumns + column) * 2);
+  const size_t at = pc::CellOffset(row, column);
   text[at] = ch;
   text[at + 1] = attr;
 }
 
 uint8_t CharAt(const pc::Memory& memory, int row, int column) {
-  return memory.ActiveText()[static_cast<size_t>((row * pc::kScreenColumns + column) * 2)];
+  return memory.ActiveText()[pc::CellOffset(row, column)];
 }
 uint8_t AttrAt(const pc::Memory& memory, int row, int column) {
-  return memory.ActiveText()[static_cast<size_t>((row * pc::kScreenColumns + column) * 2 + 1)];
+  return memory.ActiveText()[pc::CellOffset(row, column) + 1];
 }
 
 char32_t Shown(char32_t g) { return g == 0 ? U' ' : g; }

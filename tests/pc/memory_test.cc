@@ -28,8 +28,7 @@ pc::Memory Lettered() {
   pc::Memory memory;
   auto text = memory.ActiveText();
   for (int r = 0; r < 25; ++r) {
-    for (int c = 0; c < 80; ++c)
-      text[static_cast<size_t>((r * 80 + c) * 2)] = static_cast<uint8_t>('A' + r);
+    for (int c = 0; c < 80; ++c) text[pc::CellOffset(r, c)] = static_cast<uint8_t>('A' + r);
   }
   return memory;
 }
@@ -37,7 +36,7 @@ pc::Memory Lettered() {
 std::string Column(const pc::Memory& m, int column, int top, int bottom) {
   std::string s;
   for (int r = top; r <= bottom; ++r) {
-    s += static_cast<char>(m.ActiveText()[static_cast<size_t>((r * 80 + column) * 2)]);
+    s += static_cast<char>(m.ActiveText()[pc::CellOffset(r, column)]);
   }
   return s;
 }
@@ -58,7 +57,7 @@ TEST(ScrollWindowTest, MovesAndBlanksByLineCount) {
   }
   pc::Memory m = Lettered();
   pc::ScrollWindow(m, true, 1, 0x1F, 2, 5, 6, 20);
-  EXPECT_EQ(m.ActiveText()[static_cast<size_t>((6 * 80 + 5) * 2 + 1)], 0x1F);
+  EXPECT_EQ(m.ActiveText()[pc::CellOffset(6, 5) + 1], 0x1F);
 }
 
 TEST(ScrollWindowTest, ClipsToTheScreenAndIgnoresInvertedWindows) {

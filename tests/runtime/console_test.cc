@@ -127,8 +127,8 @@ TEST_F(ConsoleTest, MoveCursorSetsVisibilityAndShapeAndChecksRanges) {
 }
 
 TEST_F(ConsoleTest, ScreenCellReadsWhatFastWritesLeft) {
-  machine.memory.ActiveText()[((2 * 80) + 4) * 2] = 201;
-  machine.memory.ActiveText()[((2 * 80) + 4) * 2 + 1] = 0x3F;
+  machine.memory.ActiveText()[pc::CellOffset(2, 4)] = 201;
+  machine.memory.ActiveText()[pc::CellOffset(2, 4) + 1] = 0x3F;
   EXPECT_EQ(runtime::ScreenCell(3, 5, 0), 201);
   EXPECT_EQ(runtime::ScreenCell(3, 5, 1), 0x3F);
   EXPECT_THROW(runtime::ScreenCell(3, 5, 2), runtime::RuntimeError);

@@ -109,7 +109,8 @@ TEST_F(MenuBarTest, RefusedKeysBeepWithoutRedraw) {
   bool marked = false;
   headless.on_present = [&](const pc::Memory&) {
     if (!marked) {
-      machine.memory.WriteByte(pc::kColourTextSegment, (12 * 80 + 33) * 2, '@');
+      machine.memory.WriteByte(pc::kColourTextSegment,
+                               static_cast<uint16_t>(pc::CellOffset(12, 33)), '@');
       marked = true;
     }
   };

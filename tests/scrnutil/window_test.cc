@@ -94,7 +94,7 @@ TEST_F(FastPrintTest, WritesOnlyCellsInsideBuffer) {
     for (const Cell& cell : c.written) {
       const uint32_t at =
           pc::Memory::Linear(pc::kColourTextSegment,
-                             static_cast<uint16_t>(((cell.row - 1) * 80 + cell.column - 1) * 2));
+                             static_cast<uint16_t>(pc::CellOffset(cell.row - 1, cell.column - 1)));
       expected[at] = static_cast<uint8_t>(cell.c);
       expected[at + 1] = 0x2A;
     }

@@ -8,9 +8,7 @@
 namespace testing_support {
 
 namespace {
-size_t Offset(int row, int column) {
-  return static_cast<size_t>(((row - 1) * pc::kScreenColumns + (column - 1)) * 2);
-}
+size_t Offset(int row, int column) { return pc::CellOffset(row - 1, column - 1); }
 }  // namespace
 
 std::string Cp437ToUtf8(unsigned char c) {
