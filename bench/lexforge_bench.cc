@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/headless.h"
+#include "host/posix_disk.h"
 #include "host/screen_writer.h"
 #include "host/term_caps.h"
 #include "lexforge/lexforge.h"
@@ -43,6 +44,7 @@ std::vector<size_t> FramesFor(const std::vector<pc::Key>& keys) {
   host::Headless headless;
   FrameRecorder recorder;
   machine.Plug(&recorder, &headless, &headless, &headless);
+  machine.PlugDisk(&host::SystemDisk());
   for (const auto& k : keys) headless.Press(k);
   try {
     runtime::Session session(machine);

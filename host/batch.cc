@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/cp437.h"
+#include "host/posix_disk.h"
 #include "host/real_clock.h"
 #include "host/signal_guard.h"
 #include "host/term_caps.h"
@@ -29,7 +30,10 @@ Batch::Batch(std::FILE* out)
 
 Batch::~Batch() = default;
 
-void Batch::PlugInto(pc::Machine& machine) { machine.Plug(this, this, this, this); }
+void Batch::PlugInto(pc::Machine& machine) {
+  machine.Plug(this, this, this, this);
+  if (!machine.HasDisk()) machine.PlugDisk(&SystemDisk());
+}
 
 double Batch::SecondsSinceMidnight() { return LocalSecondsSinceMidnight(); }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/key_decoder.h"
+#include "host/posix_disk.h"
 #include "host/real_clock.h"
 #include "host/screen_writer.h"
 #include "host/signal_guard.h"
@@ -164,6 +165,9 @@ std::unique_ptr<Terminal> Terminal::Open() { return std::make_unique<TtyTerminal
 
 Terminal::~Terminal() = default;
 
-void Terminal::PlugInto(pc::Machine& machine) { machine.Plug(this, this, this, this); }
+void Terminal::PlugInto(pc::Machine& machine) {
+  machine.Plug(this, this, this, this);
+  if (!machine.HasDisk()) machine.PlugDisk(&SystemDisk());
+}
 
 }  // namespace host

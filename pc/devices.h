@@ -1,7 +1,17 @@
 // The device interfaces that a host plugs into the emulated PC.
 #pragma once
 
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace pc {
 
@@ -40,6 +50,117 @@ class Speaker {
   virtual ~Speaker() = default;
   // Sounds `hertz` for `seconds` and returns when the tone is over.
   virtual void Tone(int hertz, double seconds) = 0;
+};
+
+// The outcome of one disk call: a value (a descriptor, a byte count, an offset, or 0) and the
+// errno code of a failure (0 on success). Callers keep their own error texts by looking at
+// `error` exactly as they would at errno.
+struct DiskResult {
+  int64_t value = 0;
+  int error = 0;
+
+  bool ok() const { return error == 0; }
+  static DiskResult Ok(int64_t value = 0) { return {value, 0}; }
+  static DiskResult Fail(int error) { return {-1, error}; }
+};
+
+// One entry of a directory listing: its name and its type as the directory records it
+// (DT_REG, DT_DIR, DT_LNK ...; looked up with lstat where the file system leaves it unknown).
+struct DiskEntry {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+  friend bool operator==(const DiskEntry&, const DiskEntry&) = default;
+};
+
+// The file system, shaped after the POSIX calls it stands for so that callers read like
+// ordinary POSIX code: paths are relative to `dir` (a directory descriptor or AT_FDCWD) and
+// `flags` are the *at() calls' own. Every call reports failure through DiskResult instead of
+// errno, so a test can plug a disk that fails at a chosen call.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  // openat(2): the new descriptor. O_TMPFILE, O_DIRECTORY and O_PATH work as on Linux.
+  virtual DiskResult OpenAt(int dir, const std::string& path, int flags, mode_t mode) = 0;
+  // read(2) and write(2): the number of bytes moved, which may be short.
+  virtual DiskResult Read(int fd, void* buffer, size_t size) = 0;
+  virtual DiskResult Write(int fd, const void* buffer, size_t size) = 0;
+  // lseek(2): the new offset.
+  virtual DiskResult Seek(int fd, int64_t offset, int whence) = 0;
+  // ftruncate(2).
+  virtual DiskResult Truncate(int fd, int64_t length) = 0;
+  // fsync(2), or fdatasync(2) when `data_only`.
+  virtual DiskResult Sync(int fd, bool data_only) = 0;
+  // close(2). The descriptor is gone even when this reports an error, as on Linux.
+  virtual DiskResult Close(int fd) = 0;
+  // fstatat(2): AT_SYMLINK_NOFOLLOW for lstat, AT_EMPTY_PATH with an empty path for fstat.
+  virtual DiskResult StatAt(int dir, const std::string& path, struct stat& st, int flags) = 0;
+  // renameat2(2); flags 0 is a plain rename, RENAME_NOREPLACE refuses an existing target.
+  virtual DiskResult RenameAt(int from_dir, const std::string& from, int to_dir,
+                              const std::string& to, unsigned flags) = 0;
+  // linkat(2); AT_EMPTY_PATH with an empty `from` links an open (O_TMPFILE) descriptor.
+  virtual DiskResult LinkAt(int from_dir, const std::string& from, int to_dir,
+                            const std::string& to, int flags) = 0;
+  // unlinkat(2); AT_REMOVEDIR removes an empty directory.
+  virtual DiskResult UnlinkAt(int dir, const std::string& path, int flags) = 0;
+  // mkdirat(2).
+  virtual DiskResult MakeDirAt(int dir, const std::string& path, mode_t mode) = 0;
+  // The entries of a directory other than "." and "..", in the order the directory gives.
+  virtual DiskResult List(const std::string& path, std::vector<DiskEntry>& entries) = 0;
+  // statvfs(3) of the file system holding `path`.
+  virtual DiskResult FreeSpace(const std::string& path, struct statvfs& info) = 0;
+  // getxattr(2), setxattr(2) and removexattr(2) on the entry `path` names (links followed).
+  // GetAttribute fills `value` with the whole attribute, whatever its size.
+  virtual DiskResult GetAttribute(const std::string& path, const std::string& name,
+                                  std::string& value) = 0;
+  virtual DiskResult SetAttribute(const std::string& path, const std::string& name,
+                                  const std::string& value, int flags) = 0;
+  virtual DiskResult RemoveAttribute(const std::string& path, const std::string& name) = 0;
+  // fchmodat(2) (flags 0), or fchmod(2) of `fd` when `path` is empty.
+  virtual DiskResult ChangeModeAt(int fd_or_dir, const std::string& path, mode_t mode) = 0;
+  // flock(2).
+  virtual DiskResult Lock(int fd, int operation) = 0;
+  // realpath(3): the absolute path without links, "." or "..".
+  virtual DiskResult RealPath(const std::string& path, std::string& resolved) = 0;
+  // getcwd(3) and chdir(2): the process's current directory.
+  virtual DiskResult CurrentDir(std::string& path) = 0;
+  virtual DiskResult ChangeDir(const std::string& path) = 0;
+
+  // The common short forms.
+  DiskResult Open(const std::string& path, int flags, mode_t mode = 0666) {
+    return OpenAt(AT_FDCWD, path, flags, mode);
+  }
+  DiskResult Stat(const std::string& path, struct stat& st) {
+    return StatAt(AT_FDCWD, path, st, 0);
+  }
+  DiskResult LinkStat(const std::string& path, struct stat& st) {
+    return StatAt(AT_FDCWD, path, st, AT_SYMLINK_NOFOLLOW);
+  }
+  DiskResult FileStat(int fd, struct stat& st) { return StatAt(fd, "", st, AT_EMPTY_PATH); }
+  DiskResult Rename(const std::string& from, const std::string& to) {
+    return RenameAt(AT_FDCWD, from, AT_FDCWD, to, 0);
+  }
+  DiskResult Unlink(const std::string& path) { return UnlinkAt(AT_FDCWD, path, 0); }
+  DiskResult MakeDir(const std::string& path, mode_t mode = 0777) {
+    return MakeDirAt(AT_FDCWD, path, mode);
+  }
+  DiskResult RemoveDir(const std::string& path) { return UnlinkAt(AT_FDCWD, path, AT_REMOVEDIR); }
+  DiskResult ChangeMode(const std::string& path, mode_t mode) {
+    return ChangeModeAt(AT_FDCWD, path, mode);
+  }
+  // Writes all of `size` bytes, going on after short writes; the bytes written so far on a
+  // failure are in no result, as with a failed write(2).
+  DiskResult WriteAll(int fd, const void* buffer, size_t size) {
+    const auto* bytes = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+      const DiskResult r = Write(fd, bytes + done, size - done);
+      if (!r.ok()) return r;
+      if (r.value <= 0) return DiskResult::Fail(EIO);
+      done += static_cast<size_t>(r.value);
+    }
+    return DiskResult::Ok(static_cast<int64_t>(done));
+  }
 };
 
 }  // namespace pc

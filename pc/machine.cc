@@ -1,6 +1,8 @@
 // Idle points and device access of the emulated PC.
 #include "pc/machine.h"
 
+#include <stdexcept>
+
 namespace pc {
 
 void Machine::Idle(bool idle) {
@@ -24,6 +26,13 @@ void Machine::Tone(int hertz, double seconds) {
   if (speaker_ == nullptr) return;
   Present();
   speaker_->Tone(hertz, seconds);
+}
+
+Disk& Machine::disk() {
+  if (disk_ == nullptr) {
+    throw std::logic_error("no disk is plugged into the machine (Machine::PlugDisk)");
+  }
+  return *disk_;
 }
 
 }  // namespace pc

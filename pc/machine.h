@@ -22,6 +22,13 @@ class Machine {
     clock_ = clock;
     speaker_ = speaker;
   }
+  // Plugs the file system in; it must outlive the machine's use. The hosts plug the POSIX
+  // disk when a machine has none yet, so a test plugs its own disk before or after them.
+  void PlugDisk(Disk* disk) { disk_ = disk; }
+  bool HasDisk() const { return disk_ != nullptr; }
+  // The plugged disk; a machine without one is a program that plugged no host, and its
+  // first file-system call throws std::logic_error saying so.
+  Disk& disk();
 
   // An idle point: the screen is presented and waiting input is gathered. `idle` tells the
   // key source that the program is waiting for something.
@@ -42,6 +49,7 @@ class Machine {
   KeySource* keys_ = nullptr;
   ClockSource* clock_ = nullptr;
   Speaker* speaker_ = nullptr;
+  Disk* disk_ = nullptr;
 };
 
 // Issues software interrupt `number` on the machine with the given registers.

@@ -1,0 +1,177 @@
+// The POSIX disk: thin calls that turn errno into a DiskResult, retrying on EINTR.
+#include "host/posix_disk.h"
+
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace host {
+
+namespace {
+
+using pc::DiskResult;
+
+// The result of a call that returns -1 and sets errno on failure.
+DiskResult Check(int64_t value) {
+  return value < 0 ? DiskResult::Fail(errno) : DiskResult::Ok(value);
+}
+
+template <typename Call>
+DiskResult Retry(Call call) {
+  int64_t value;
+  do {
+    value = static_cast<int64_t>(call());
+  } while (value < 0 && errno == EINTR);
+  return Check(value);
+}
+
+}  // namespace
+
+DiskResult PosixDisk::OpenAt(int dir, const std::string& path, int flags, mode_t mode) {
+  return Retry([&] { return openat(dir, path.c_str(), flags | O_CLOEXEC, mode); });
+}
+
+DiskResult PosixDisk::Read(int fd, void* buffer, size_t size) {
+  return Retry([&] { return read(fd, buffer, size); });
+}
+
+DiskResult PosixDisk::Write(int fd, const void* buffer, size_t size) {
+  return Retry([&] { return write(fd, buffer, size); });
+}
+
+DiskResult PosixDisk::Seek(int fd, int64_t offset, int whence) {
+  return Check(lseek(fd, offset, whence));
+}
+
+DiskResult PosixDisk::Truncate(int fd, int64_t length) {
+  return Retry([&] { return ftruncate(fd, length); });
+}
+
+DiskResult PosixDisk::Sync(int fd, bool data_only) {
+  return Retry([&] { return data_only ? fdatasync(fd) : fsync(fd); });
+}
+
+DiskResult PosixDisk::Close(int fd) {
+  // Linux releases the descriptor even when close fails, so it is never retried.
+  const int r = close(fd);
+  if (r < 0 && errno == EINTR) return DiskResult::Ok();
+  return Check(r);
+}
+
+DiskResult PosixDisk::StatAt(int dir, const std::string& path, struct stat& st, int flags) {
+  return Check(fstatat(dir, path.c_str(), &st, flags));
+}
+
+DiskResult PosixDisk::RenameAt(int from_dir, const std::string& from, int to_dir,
+                               const std::string& to, unsigned flags) {
+  if (flags == 0) return Check(renameat(from_dir, from.c_str(), to_dir, to.c_str()));
+  return Check(renameat2(from_dir, from.c_str(), to_dir, to.c_str(), flags));
+}
+
+DiskResult PosixDisk::LinkAt(int from_dir, const std::string& from, int to_dir,
+                             const std::string& to, int flags) {
+  return Check(linkat(from_dir, from.c_str(), to_dir, to.c_str(), flags));
+}
+
+DiskResult PosixDisk::UnlinkAt(int dir, const std::string& path, int flags) {
+  return Check(unlinkat(dir, path.c_str(), flags));
+}
+
+DiskResult PosixDisk::MakeDirAt(int dir, const std::string& path, mode_t mode) {
+  return Check(mkdirat(dir, path.c_str(), mode));
+}
+
+DiskResult PosixDisk::List(const std::string& path, std::vector<pc::DiskEntry>& entries) {
+  const int fd = openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DiskResult::Fail(errno);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
+  if (!dir) {
+    const int error = errno;
+    close(fd);
+    return DiskResult::Fail(error);
+  }
+  entries.clear();
+  errno = 0;
+  while (const dirent* e = readdir(dir.get())) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    pc::DiskEntry entry{std::string(name), e->d_type};
+    if (entry.type == DT_UNKNOWN) {
+      struct stat st {};
+      if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        entry.type = static_cast<unsigned char>(IFTODT(st.st_mode));
+      }
+    }
+    entries.push_back(std::move(entry));
+    errno = 0;
+  }
+  if (errno != 0) return DiskResult::Fail(errno);
+  return DiskResult::Ok(static_cast<int64_t>(entries.size()));
+}
+
+DiskResult PosixDisk::FreeSpace(const std::string& path, struct statvfs& info) {
+  return Retry([&] { return statvfs(path.c_str(), &info); });
+}
+
+DiskResult PosixDisk::GetAttribute(const std::string& path, const std::string& name,
+                                   std::string& value) {
+  // The attribute may change size between the probe and the read; ERANGE means try again.
+  for (;;) {
+    const ssize_t size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
+    if (size < 0) return DiskResult::Fail(errno);
+    value.resize(static_cast<size_t>(size));
+    const ssize_t got = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<size_t>(got));
+      return DiskResult::Ok(got);
+    }
+    if (errno != ERANGE) return DiskResult::Fail(errno);
+  }
+}
+
+DiskResult PosixDisk::SetAttribute(const std::string& path, const std::string& name,
+                                   const std::string& value, int flags) {
+  return Check(setxattr(path.c_str(), name.c_str(), value.data(), value.size(), flags));
+}
+
+DiskResult PosixDisk::RemoveAttribute(const std::string& path, const std::string& name) {
+  return Check(removexattr(path.c_str(), name.c_str()));
+}
+
+DiskResult PosixDisk::ChangeModeAt(int fd_or_dir, const std::string& path, mode_t mode) {
+  if (path.empty()) return Check(fchmod(fd_or_dir, mode));
+  return Check(fchmodat(fd_or_dir, path.c_str(), mode, 0));
+}
+
+DiskResult PosixDisk::Lock(int fd, int operation) {
+  return Retry([&] { return flock(fd, operation); });
+}
+
+DiskResult PosixDisk::RealPath(const std::string& path, std::string& resolved) {
+  std::unique_ptr<char, void (*)(void*)> full(realpath(path.c_str(), nullptr), std::free);
+  if (!full) return DiskResult::Fail(errno);
+  resolved = full.get();
+  return DiskResult::Ok();
+}
+
+DiskResult PosixDisk::CurrentDir(std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> cwd(getcwd(nullptr, 0), std::free);
+  if (!cwd) return DiskResult::Fail(errno);
+  path = cwd.get();
+  return DiskResult::Ok();
+}
+
+DiskResult PosixDisk::ChangeDir(const std::string& path) { return Check(chdir(path.c_str())); }
+
+PosixDisk& SystemDisk() {
+  static PosixDisk disk;
+  return disk;
+}
+
+}  // namespace host
