@@ -87,16 +87,14 @@ class TtyTerminal final : public Terminal {
 
   double SecondsSinceMidnight() override { return LocalSecondsSinceMidnight(); }
 
-  void Tone(int hertz, double seconds) override {
+  void Tone(int /*hertz*/, double seconds) override {
     if (seconds <= 0.0) return;
     const auto start = SteadyClock::now();
-    // A terminal has one sound: a bell for each burst of tones. A rest (0 Hz) is silent and
-    // no part of a burst.
-    const bool sounding = hertz > 0;
+    // A terminal has one sound: a bell for each burst of tones.
     const bool new_burst =
         !last_tone_end_.has_value() ||
         std::chrono::duration<double>(start - *last_tone_end_).count() > kBurstGapSeconds;
-    if (sounding && new_burst) tty_.WriteAll("\a");
+    if (new_burst) tty_.WriteAll("\a");
     const auto end = start + std::chrono::duration_cast<SteadyClock::duration>(
                                  std::chrono::duration<double>(seconds));
     // The tone lasts its time; keys typed meanwhile wait in the queue.
@@ -104,7 +102,7 @@ class TtyTerminal final : public Terminal {
       Wait(std::chrono::ceil<milliseconds>(end - now));
       ReadKeys();
     }
-    if (sounding) last_tone_end_ = SteadyClock::now();
+    last_tone_end_ = SteadyClock::now();
   }
 
  private:

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
-#include <string>
 
+#include "host/tty_device.h"
 #include "pc/devices.h"
 #include "pc/memory.h"
 
@@ -13,11 +12,6 @@ class Machine;
 }
 
 namespace host {
-
-// Standard input and output are not both a terminal.
-struct NoTerminal : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 class Terminal : public pc::Display,
                  public pc::KeySource,

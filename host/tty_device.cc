@@ -7,8 +7,6 @@
 
 #include <cerrno>
 
-#include "host/terminal.h"
-
 namespace host {
 
 TtyDevice::TtyDevice(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {

@@ -3,10 +3,16 @@
 
 #include <termios.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace host {
+
+// Standard input and output are not both a terminal.
+struct NoTerminal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 struct TermSize {
   int rows = 0;

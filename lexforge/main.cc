@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-      std::fputs("lexforge 1.0\n", stdout);
+      std::fputs("lexforge " TV_VERSION "\n", stdout);
       return 0;
     }
     std::fputs(kUsage, stderr);

@@ -48,7 +48,7 @@ class ClockSource {
 class Speaker {
  public:
   virtual ~Speaker() = default;
-  // Sounds `hertz` for `seconds` and returns when the tone is over.
+  // Sounds `hertz` (37 to 32767) for `seconds` and returns when the tone is over.
   virtual void Tone(int hertz, double seconds) = 0;
 };
 

@@ -5,17 +5,13 @@
 
 namespace pc {
 
-void Machine::Idle(bool idle) {
+void Machine::Idle() {
   if (display_ != nullptr) display_->Present(memory);
-  if (keys_ != nullptr) keys_->Poll(keyboard, idle);
+  if (keys_ != nullptr) keys_->Poll(keyboard, true);
 }
 
 void Machine::Present() {
   if (display_ != nullptr) display_->Present(memory);
-}
-
-void Machine::PollKeys() {
-  if (keys_ != nullptr) keys_->Poll(keyboard, false);
 }
 
 double Machine::SecondsSinceMidnight() {

@@ -30,13 +30,11 @@ class Machine {
   // first file-system call throws std::logic_error saying so.
   Disk& disk();
 
-  // An idle point: the screen is presented and waiting input is gathered. `idle` tells the
-  // key source that the program is waiting for something.
-  void Idle(bool idle = true);
+  // An idle point: the screen is presented and waiting input is gathered; the key source
+  // is told that the program is waiting for something.
+  void Idle();
   // Shows the screen now (before a wait, at the end of a run).
   void Present();
-  // Gathers input without presenting or sleeping.
-  void PollKeys();
   double SecondsSinceMidnight();
   void Tone(int hertz, double seconds);
 

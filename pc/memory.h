@@ -40,10 +40,10 @@ class Memory {
   // A fresh machine: memory zeroed, the BIOS data area set for the given adapter, both text
   // buffers blank in light grey on black.
   explicit Memory(Adapter adapter = Adapter::kColour);
+  // A copy is a whole second megabyte. There are no move operations, so a move copies too:
+  // taking the buffer would leave the moved-from memory without one.
   Memory(const Memory& other);
   Memory& operator=(const Memory& other);
-  Memory(Memory&&) noexcept = default;
-  Memory& operator=(Memory&&) noexcept = default;
 
   static constexpr uint32_t Linear(uint16_t segment, uint16_t offset) {
     return ((uint32_t{segment} << 4) + offset) & (kMemorySize - 1);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -22,8 +23,12 @@ int RegisterPendingFile(const char* path) {
   if (std::strlen(path) >= kPathMax) return -1;
   for (int i = 0; i < kSlots; ++i) {
     if (g_slots[i].used == 0) {
+      // The fences keep the compiler from moving the name's bytes across the flag: the
+      // handler interrupts this thread, so it sees a slot in use only with its whole name.
+      std::atomic_signal_fence(std::memory_order_seq_cst);
       std::strcpy(g_slots[i].path, path);
-      g_slots[i].used = 1;  // set last: a handler never sees a half-written name
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      g_slots[i].used = 1;
       return i;
     }
   }
@@ -31,12 +36,15 @@ int RegisterPendingFile(const char* path) {
 }
 
 void ReleasePendingFile(int slot) {
-  if (slot >= 0 && slot < kSlots) g_slots[slot].used = 0;
+  if (slot < 0 || slot >= kSlots) return;
+  g_slots[slot].used = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // before the slot's name is reused
 }
 
 void DiscardPendingFiles() {
   for (auto& slot : g_slots) {
     if (slot.used != 0) {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
       unlink(slot.path);
       slot.used = 0;
     }

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kRows = pc::kScreenRows;
 constexpr int kColumns = pc::kScreenColumns;
+constexpr int kLastScanLine = 7;  // a character cell is 8 scan lines high
 
 pc::Memory& Mem() { return Machine().memory; }
 
@@ -72,8 +73,8 @@ void MoveCursor(std::optional<int> row, std::optional<int> column, std::optional
   if (row) RequireRange(*row, 1, kRows, "row");
   if (column) RequireRange(*column, 1, kColumns, "column");
   if (visible) RequireRange(*visible, 0, 1, "cursor visibility");
-  if (start) RequireRange(*start, 0, 31, "cursor start line");
-  if (stop) RequireRange(*stop, 0, 31, "cursor stop line");
+  if (start) RequireRange(*start, 0, kLastScanLine, "cursor start line");
+  if (stop) RequireRange(*stop, 0, kLastScanLine, "cursor stop line");
   if (row || column) {
     mem.SetCursor(row.value_or(mem.CursorRow()), column.value_or(mem.CursorColumn()));
     Session::Current().wrapped = false;
@@ -137,7 +138,7 @@ int ScreenCell(int row, int column, int which) {
 
 std::string ReadKey() {
   pc::Machine& machine = Machine();
-  if (machine.keyboard.Empty()) machine.Idle(true);
+  if (machine.keyboard.Empty()) machine.Idle();
   const auto key = machine.keyboard.Pop();
   if (!key) return {};
   if (key->extended()) return std::string{'\0', static_cast<char>(key->scan)};
@@ -154,7 +155,7 @@ void Tone(int hertz, double ticks) {
 
 float Clock() {
   pc::Machine& machine = Machine();
-  machine.Idle(true);
+  machine.Idle();
   return static_cast<float>(machine.SecondsSinceMidnight());
 }
 

@@ -2,6 +2,7 @@
 #include "runtime/session.h"
 
 #include <cassert>
+#include <stdexcept>
 
 #include "runtime/file_table.h"
 
@@ -19,7 +20,11 @@ Session::Session(pc::Machine& machine) : machine_(machine), files_(std::make_uni
 Session::~Session() { g_current = nullptr; }
 
 Session& Session::Current() {
-  assert(g_current != nullptr && "a run-time service was called outside a session");
+  if (g_current == nullptr) {
+    throw std::logic_error(
+        "a run-time service was called outside a session: open a runtime::Session on the "
+        "machine first");
+  }
   return *g_current;
 }
 

@@ -19,6 +19,8 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // The open session. Throws std::logic_error when there is none: a service called without
+  // a session is a fault of the calling program, not a run-time error it could trap.
   static Session& Current();
   pc::Machine& machine() { return machine_; }
 

@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
     LexforgeE2eTest, LexforgeCommandLineTest,
     ::testing::Values(
         CommandLine{"Help", {"--help"}, 0, "usage: lexforge [--help | --version]\n", ""},
-        CommandLine{"Version", {"--version"}, 0, "lexforge 1.0\n", ""},
+        CommandLine{"Version", {"--version"}, 0, "lexforge " TV_VERSION "\n", ""},
         CommandLine{"UnknownArgument", {"-x"}, 2, "", "usage: lexforge [--help | --version]\n"},
         CommandLine{"TwoArguments",
                     {"--help", "--version"},

@@ -121,7 +121,7 @@ TEST(SkeldrinE2eTest, ArgumentsAndFailuresGiveTheirExitStatus) {
     std::string out_start;
     std::string err;
   } cases[] = {
-      {"version", {"--version"}, true, 0, "skeldrin 1.", ""},
+      {"version", {"--version"}, true, 0, "skeldrin " TV_VERSION "\n", ""},
       {"help", {"--help"}, true, 0, usage, ""},
       {"unknown option", {"--bogus"}, true, 2, "", usage},
       {"help with more", {"--help", "x"}, true, 2, "", usage},

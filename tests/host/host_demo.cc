@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   }
   std::string typed;
   for (;;) {
-    machine.Idle(true);
+    machine.Idle();
     const auto key = machine.keyboard.Pop();
     if (!key) continue;
     if (*key == pc::Key::Char(pc::ctl::Ctrl('q'))) break;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
       if (*key == pc::Key::Char('B')) {
         // A pause as the programs make one, polling the clock, then a second burst.
         const double until = machine.SecondsSinceMidnight() + 0.2;
-        while (machine.SecondsSinceMidnight() < until) machine.Idle(true);
+        while (machine.SecondsSinceMidnight() < until) machine.Idle();
         for (int i = 0; i < 3; ++i) machine.Tone(800, 0.03);
       }
       typed += (typed.empty() ? "" : " ") + Code(*key);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "pc/interrupts.h"
 
 namespace {
@@ -21,6 +23,19 @@ TEST(MemoryTest, MonochromeSetsEquipmentBitsAndBuffer) {
   pc::Memory memory(pc::Adapter::kMonochrome);
   EXPECT_EQ((memory.Bios(pc::kBdaEquipment) >> 4) & 3, 3);
   EXPECT_EQ(memory.ActiveTextSegment(), pc::kMonoTextSegment);
+}
+
+// A memory moved from is still a whole memory with what it held: a move copies.
+TEST(MemoryTest, MovedFromMemoryKeepsItsContents) {
+  pc::Memory from;
+  from.WriteByte(0x1234, 5, 0xA5);
+  pc::Memory to = std::move(from);
+  pc::Memory assigned;
+  assigned = std::move(to);
+  for (const pc::Memory* memory : {&from, &to, &assigned}) {
+    EXPECT_EQ(memory->ReadByte(0x1234, 5), 0xA5);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(memory->ReadByte(0xB800, 1), 0x07);
+  }
 }
 
 // Fills each row with its own letter so moves are visible.

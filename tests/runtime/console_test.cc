@@ -126,6 +126,20 @@ TEST_F(ConsoleTest, MoveCursorSetsVisibilityAndShapeAndChecksRanges) {
   }
 }
 
+// A character cell has scan lines 0 to 7; a line outside them is refused and changes nothing.
+TEST_F(ConsoleTest, MoveCursorScanLinesAre0To7) {
+  runtime::MoveCursor(std::nullopt, std::nullopt, 1, 0, 7);
+  for (int line : {-1, 8, 31}) {
+    SCOPED_TRACE(line);
+    EXPECT_THROW(runtime::MoveCursor(std::nullopt, std::nullopt, std::nullopt, line),
+                 runtime::RuntimeError);
+    EXPECT_THROW(runtime::MoveCursor(std::nullopt, std::nullopt, std::nullopt, std::nullopt, line),
+                 runtime::RuntimeError);
+    EXPECT_EQ(machine.memory.CursorStartLine(), 0);
+    EXPECT_EQ(machine.memory.CursorEndLine(), 7);
+  }
+}
+
 TEST_F(ConsoleTest, ScreenCellReadsWhatFastWritesLeft) {
   machine.memory.ActiveText()[pc::CellOffset(2, 4)] = 201;
   machine.memory.ActiveText()[pc::CellOffset(2, 4) + 1] = 0x3F;

@@ -3,11 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
+#include "runtime/console.h"
 #include "runtime/files.h"
+#include "runtime/session.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// A service without a session is the calling program's fault, in every build type.
+TEST(SessionTest, ServiceOutsideASessionIsAClearError) {
+  EXPECT_THROW(runtime::Session::Current(), std::logic_error);
+  try {
+    runtime::ClearScreen();
+    ADD_FAILURE() << "ClearScreen ran without a session";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("outside a session"), std::string::npos) << e.what();
+  }
+}
 
 class RunProgramTest : public testing_support::MachineTest {
  protected:
