@@ -11,17 +11,18 @@
 #include "runtime/console.h"
 #include "scrnutil/marquee.h"
 #include "tests/scrnutil/toolkit_fixture.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
 
 namespace {
 
 using scrnutil_test::CaseName;
-using scrnutil_test::kDown;
-using scrnutil_test::kEnter;
-using scrnutil_test::kEsc;
-using scrnutil_test::kUp;
 using testing_support::CellAttr;
 using testing_support::CellChar;
+using testing_support::kDown;
+using testing_support::kEnter;
+using testing_support::kEsc;
+using testing_support::kUp;
 using testing_support::RowBytes;
 using testing_support::ScreenText;
 
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArrowCase{"EscapeCancelsWhenAllowed", {kDown, kEsc}, -1, 0, 0},
         ArrowCase{"EscapeRefusedOtherwise", {kEsc, kDown, kEnter}, 5, 2, 1},
         ArrowCase{
-            "OtherKeysRefused", {pc::Key::Char('x'), scrnutil_test::kRight, kEnter}, 0, 1, 2}),
+            "OtherKeysRefused", {pc::Key::Char('x'), testing_support::kRight, kEnter}, 0, 1, 2}),
     CaseName());
 
 TEST_F(PickListTest, StyleWithoutFrameSetDrawsNoDivider) {
@@ -201,7 +202,7 @@ TEST_F(PromptKeyTest, CentresAndShowsTheKeyBetweenBrackets) {
 }
 
 TEST_F(PromptKeyTest, RefusesAllButPrintableKeys) {
-  for (const pc::Key key : {pc::Key::Char(' '), kEnter, kEsc, kUp, scrnutil_test::kLeft,
+  for (const pc::Key key : {pc::Key::Char(' '), kEnter, kEsc, kUp, testing_support::kLeft,
                             pc::Key::Char(127), pc::Key::Char(200), pc::Key::Char('!')}) {
     headless.Press(key);
   }
