@@ -1,14 +1,9 @@
 // LEXFORGE's terminal cost per interaction: bytes for a menu move and a pager line, and the
 // time from a key on the terminal to its echo on the screen.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +15,7 @@
 #include "pc/machine.h"
 #include "runtime/errors.h"
 #include "runtime/session.h"
+#include "tests/support/pty/pty_term.h"
 
 namespace {
 
@@ -78,54 +74,34 @@ void BM_PagerLineScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_PagerLineScroll)->Unit(benchmark::kMillisecond);
 
-// Reads what the program writes until it has been quiet for `quiet_ms`.
-size_t Drain(int fd, int quiet_ms) {
-  size_t total = 0;
-  char buf[65536];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, quiet_ms) > 0) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    total += static_cast<size_t>(n);
-  }
-  return total;
-}
-
 // The real binary in a pseudo-terminal: time from writing a key to the first byte of the
 // screen change it causes.
 void BM_KeyToScreenLatency(benchmark::State& state) {
-  const std::string binary = std::string(TV_BIN_DIR) + "/lexforge";
-  int master = -1;
-  winsize ws{25, 80, 0, 0};
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    if (chdir("/tmp") != 0) _exit(127);
-    execl(binary.c_str(), "lexforge", static_cast<char*>(nullptr));
-    _exit(127);
+  testing_support::PtyOptions options;
+  options.dir = "/tmp";
+  testing_support::PtyTerm term(std::string(TV_BIN_DIR) + "/lexforge", options);
+  if (!term.WaitFor([&] { return term.OutputBytes() > 0; }, std::chrono::seconds(5))) {
+    state.SkipWithError("no first frame");
+    return;
   }
-  Drain(master, 200);  // the first frame
+  term.WaitQuiet(std::chrono::milliseconds(200));
   double worst = 0;
   for (auto _ : state) {
+    const size_t before = term.OutputBytes();
     const auto start = std::chrono::steady_clock::now();
-    if (write(master, "\x1b[C", 3) != 3) break;
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 1000) <= 0) {
+    term.SendKeys("\x1b[C");
+    if (!term.WaitFor([&] { return term.OutputBytes() > before; }, std::chrono::seconds(1))) {
       state.SkipWithError("no screen change");
       break;
     }
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration<double, std::milli>(term.LastOutputTime() - start).count();
     worst = std::max(worst, ms);
     state.SetIterationTime(ms / 1000.0);
-    Drain(master, 5);
+    term.WaitQuiet(std::chrono::milliseconds(5));
   }
   state.counters["worst_ms"] = worst;
   state.counters["goal_under_ms"] = 5;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  close(master);
 }
 BENCHMARK(BM_KeyToScreenLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -1,17 +1,11 @@
 // Terminal cost: bytes for a first frame and a one-cell change, decoding speed, and LEXFORGE's
 // start-up time and idle processor use in a pseudo-terminal.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +13,7 @@
 #include "host/screen_writer.h"
 #include "host/term_caps.h"
 #include "pc/memory.h"
+#include "tests/support/pty/pty_term.h"
 
 namespace {
 
@@ -158,80 +153,27 @@ std::string Program() {
   return std::string(TV_BIN_DIR) + "/lexforge";
 }
 
-// A program in a fresh 80x25 pseudo-terminal, as a user would start it.
-class PtyRun {
+// A scratch directory for one run, removed afterwards (the runs here write no files).
+class ScratchDir {
  public:
-  explicit PtyRun(const std::string& program) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+  ScratchDir() {
     char dir[] = "/tmp/tv_bench_XXXXXX";
-    if (mkdtemp(dir) != nullptr) dir_ = dir;
-    started_ = Clock::now();
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      if (!dir_.empty() && chdir(dir_.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LC_ALL", "C.UTF-8", 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    if (mkdtemp(dir) != nullptr) path_ = dir;
   }
-  ~PtyRun() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    if (!dir_.empty()) rmdir(dir_.c_str());
+  ~ScratchDir() {
+    if (!path_.empty()) rmdir(path_.c_str());
   }
-  bool ok() const { return pid_ > 0; }
-
-  // Reads until the program has been silent for `quiet`; the time the last byte came, or
-  // none when nothing came within `limit`.
-  std::optional<Clock::time_point> ReadUntilQuiet(std::chrono::milliseconds quiet,
-                                                  std::chrono::milliseconds limit) {
-    std::optional<Clock::time_point> last;
-    const auto end = Clock::now() + limit;
-    char buffer[65536];
-    while (Clock::now() < end) {
-      pollfd p{master_, POLLIN, 0};
-      const int wait = last ? static_cast<int>(quiet.count()) : 50;
-      if (poll(&p, 1, wait) <= 0) {
-        if (last) break;
-        continue;
-      }
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes_ += static_cast<size_t>(n);
-      last = Clock::now();
-    }
-    return last;
-  }
-
-  // Processor time the program has used, in seconds (scheduler nanoseconds where known).
-  double CpuSeconds() const {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/schedstat", pid_);
-    if (FILE* f = std::fopen(path, "r")) {
-      unsigned long long ns = 0;
-      const int got = std::fscanf(f, "%llu", &ns);
-      std::fclose(f);
-      if (got == 1) return static_cast<double>(ns) / 1e9;
-    }
-    return -1.0;
-  }
-
-  Clock::time_point started() const { return started_; }
-  size_t bytes() const { return bytes_; }
+  const std::string& path() const { return path_; }
 
  private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string dir_;
-  Clock::time_point started_;
-  size_t bytes_ = 0;
+  std::string path_;
 };
+
+testing_support::PtyOptions In(const ScratchDir& dir) {
+  testing_support::PtyOptions options;
+  options.dir = dir.path();
+  return options;
+}
 
 void BM_StartToFirstFrame(benchmark::State& state) {
   const std::string program = Program();
@@ -241,15 +183,18 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   }
   size_t bytes = 0;
   for (auto _ : state) {
-    PtyRun run(program);
-    const auto last = run.ReadUntilQuiet(std::chrono::milliseconds(50), std::chrono::seconds(5));
-    if (!run.ok() || !last) {
+    const ScratchDir dir;
+    testing_support::PtyTerm term(program, In(dir));
+    if (!term.WaitFor([&] { return term.OutputBytes() > 0; }, std::chrono::seconds(5)) ||
+        !term.WaitQuiet(std::chrono::milliseconds(50))) {
       state.SkipWithError("no first frame");
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(*last - run.started()).count());
-    bytes = run.bytes();
+    state.SetIterationTime(
+        std::chrono::duration<double>(term.LastOutputTime() - term.StartTime()).count());
+    bytes = term.OutputBytes();
   }
+  // Goal: under 2300 bytes on xterm-256color, so that it takes under 10 s at 2400 bit/s.
   state.counters["first_frame_bytes"] = static_cast<double>(bytes);
 }
 // Goal: under 30 ms from exec to the complete first frame.
@@ -264,20 +209,20 @@ void BM_IdleProcessorUse(benchmark::State& state) {
   double seconds = 10.0;
   if (const char* s = std::getenv("TV_BENCH_IDLE_SECONDS")) seconds = std::max(0.5, std::atof(s));
   for (auto _ : state) {
-    PtyRun run(program);
-    if (!run.ok() || !run.ReadUntilQuiet(std::chrono::milliseconds(100), std::chrono::seconds(5))) {
+    const ScratchDir dir;
+    testing_support::PtyTerm term(program, In(dir));
+    if (!term.WaitFor([&] { return term.OutputBytes() > 0; }, std::chrono::seconds(5)) ||
+        !term.WaitQuiet(std::chrono::milliseconds(100))) {
       state.SkipWithError("no first frame");
       return;
     }
-    const double before = run.CpuSeconds();
+    const double before = term.CpuSeconds();
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(seconds));
     // Waiting at the title screen; whatever it writes meanwhile is read and counted.
-    while (Clock::now() < until) {
-      run.ReadUntilQuiet(std::chrono::milliseconds(100), std::chrono::milliseconds(200));
-    }
-    const double used = run.CpuSeconds() - before;
-    state.counters["cpu_percent"] = 100.0 * used / seconds;  // goal: under 1
+    while (Clock::now() < until) term.Pump(std::chrono::milliseconds(200));
+    const double used = term.CpuSeconds() - before;
+    state.counters["cpu_percent"] = 100.0 * used / seconds;  // goal: under 0.05
     state.counters["seconds"] = seconds;
   }
 }

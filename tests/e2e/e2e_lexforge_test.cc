@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/pty_term.h"
+#include "tests/support/pty/pty_term.h"
 #include "tests/lexforge/title_picture.h"
 #include "tests/support/temp_dir.h"
 

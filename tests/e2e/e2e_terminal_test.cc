@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/e2e/pty_term.h"
+#include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -13,10 +13,12 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "tests/host/vterm_screen.h"
+#include "tests/support/pty/vterm_screen.h"
 
 namespace host {
 namespace {
+
+using testing_support::VtermScreen;
 
 // Sets an environment variable for the life of a test.
 class ScopedEnv {

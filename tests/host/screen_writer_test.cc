@@ -8,10 +8,12 @@
 
 #include "host/cp437.h"
 #include "pc/interrupts.h"
-#include "tests/host/vterm_screen.h"
+#include "tests/support/pty/vterm_screen.h"
 
 namespace host {
 namespace {
+
+using testing_support::VtermScreen;
 
 // PC colour number -> ANSI index, written out rather than computed.
 constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};

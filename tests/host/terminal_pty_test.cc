@@ -12,7 +12,7 @@
 #include <string>
 
 #include "host/cp437.h"
-#include "tests/e2e/pty_term.h"
+#include "tests/support/pty/pty_term.h"
 
 namespace host {
 namespace {

@@ -1,5 +1,5 @@
 // The pseudo-terminal harness: forkpty, libvterm, and waiting on the screen.
-#include "tests/e2e/pty_term.h"
+#include "tests/support/pty/pty_term.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +12,7 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -50,31 +51,64 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // In the child, before exec: the program starts with default signal handling, whatever the
-// test runner inherited (an ignored SIGINT in a background job would hide the behaviour).
-void ResetSignals() {
+// test runner inherited (an ignored SIGINT in a background job would hide the behaviour),
+// except for the signals the test asks to be ignored.
+void ResetSignals(const std::vector<int>& ignored = {}) {
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
   }
+  for (int sig : ignored) signal(sig, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 [[noreturn]] void Exec(const std::string& program, std::vector<char*>& argv,
-                       std::vector<char*>& envp, const std::string& dir) {
+                       std::vector<char*>& envp, const std::string& dir,
+                       const std::vector<int>& ignored = {}) {
   if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-  ResetSignals();
+  ResetSignals(ignored);
   execve(program.c_str(), argv.data(), envp.data());
   const char message[] = "exec failed\n";
   [[maybe_unused]] ssize_t n = write(2, message, sizeof message - 1);
   _exit(127);
 }
 
-int ColourIndex(const VTermColor& colour, bool foreground) {
-  if (foreground && VTERM_COLOR_IS_DEFAULT_FG(&colour)) return -1;
-  if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-  return -2;  // direct RGB: never sent by our programs
+// The PC's sixteen colours as exact RGB values and as the nearest 256-colour indexes, in
+// the order of their ANSI indexes (0 black, 1 red, 2 green, 3 brown, 4 blue ...).
+constexpr long kPcRgb[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                             0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                             0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+constexpr int kPc256[16] = {16, 124, 34, 130, 19, 127, 37, 248, 240, 203, 83, 227, 63, 207, 87, 231};
+
+struct Colour {
+  int ansi = -1;
+  int index256 = -1;
+  long rgb = -1;
+};
+
+Colour ColourOf(const VTermColor& colour, bool foreground) {
+  Colour out;
+  if (foreground && VTERM_COLOR_IS_DEFAULT_FG(&colour)) return out;
+  if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&colour)) return out;
+  out.ansi = -2;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    const int idx = colour.indexed.idx;
+    if (idx < 16) {
+      out.ansi = idx;
+      return out;
+    }
+    out.index256 = idx;
+    for (int i = 0; i < 16; ++i) {
+      if (kPc256[i] == idx) out.ansi = i;
+    }
+    return out;
+  }
+  out.rgb = long{colour.rgb.red} << 16 | long{colour.rgb.green} << 8 | long{colour.rgb.blue};
+  for (int i = 0; i < 16; ++i) {
+    if (kPcRgb[i] == out.rgb) out.ansi = i;
+  }
+  return out;
 }
 
 char MapChar(int index) {
@@ -170,8 +204,10 @@ PtyTerm::PtyTerm(const std::string& program, PtyOptions options)
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(columns_);
+  started_ = Clock::now();
+  last_output_ = started_;
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-  if (pid_ == 0) Exec(program, argv, envp, options.dir);
+  if (pid_ == 0) Exec(program, argv, envp, options.dir, options.ignored_signals);
   if (pid_ < 0) {
     ADD_FAILURE() << "forkpty: " << std::strerror(errno);
     closed_ = true;
@@ -203,7 +239,9 @@ size_t PtyTerm::Pump(milliseconds wait) {
     if (poll(&p, 1, timeout) <= 0) break;
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
+      last_output_ = Clock::now();
       vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+      output_.append(buffer, static_cast<size_t>(n));
       total += static_cast<size_t>(n);
       output_bytes_ += static_cast<size_t>(n);
       timeout = 0;  // take what else is there, without waiting again
@@ -236,11 +274,12 @@ size_t PtyTerm::Pump(milliseconds wait) {
   return ::testing::AssertionFailure() << "timed out waiting for " << what << "\n" << Dump();
 }
 
-void PtyTerm::WaitQuiet(milliseconds quiet, milliseconds limit) {
+bool PtyTerm::WaitQuiet(milliseconds quiet, milliseconds limit) {
   const auto end = Clock::now() + limit;
   while (Clock::now() < end && !closed_) {
-    if (Pump(quiet) == 0) return;
+    if (Pump(quiet) == 0) return true;
   }
+  return closed_;
 }
 
 void PtyTerm::SendKeys(std::string_view bytes) {
@@ -254,8 +293,14 @@ PtyCell PtyTerm::Cell(int row, int column) const {
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   PtyCell out;
   out.glyph = cell.chars[0];
-  out.fg = ColourIndex(cell.fg, true);
-  out.bg = ColourIndex(cell.bg, false);
+  const Colour fg = ColourOf(cell.fg, true);
+  const Colour bg = ColourOf(cell.bg, false);
+  out.fg = fg.ansi;
+  out.bg = bg.ansi;
+  out.fg256 = fg.index256;
+  out.bg256 = bg.index256;
+  out.fg_rgb = fg.rgb;
+  out.bg_rgb = bg.rgb;
   out.bold = cell.attrs.bold != 0;
   out.underline = cell.attrs.underline != 0;
   out.blink = cell.attrs.blink != 0;
@@ -371,7 +416,28 @@ termios PtyTerm::Modes() const {
   return modes;
 }
 
+namespace {
+// The three numbers of /proc/<pid>/schedstat: time on the processor (ns), time
+// waiting to run (ns), times scheduled.
+bool SchedStat(pid_t pid, long long (&fields)[3]) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return false;
+  const int got = std::fscanf(f, "%lld %lld %lld", &fields[0], &fields[1], &fields[2]);
+  std::fclose(f);
+  return got == 3;
+}
+}  // namespace
+
+long PtyTerm::WakeUps() const {
+  long long fields[3] = {};
+  if (!SchedStat(pid_, fields)) return -1;
+  return static_cast<long>(fields[2]);
+}
+
 double PtyTerm::CpuSeconds() const {
+  long long sched[3] = {};
+  if (SchedStat(pid_, sched)) return static_cast<double>(sched[0]) / 1e9;
   const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1.0;

@@ -1,4 +1,4 @@
-// An in-process libvterm screen that the writer's output is fed into, read back cell by cell.
+// An in-process libvterm screen that a writer's output is fed into, read back cell by cell.
 #pragma once
 
 #include <vterm.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace testing_support {
 
 class VtermScreen {
  public:
@@ -91,4 +91,4 @@ class VtermScreen {
   bool alt_screen_ = false;
 };
 
-}  // namespace host
+}  // namespace testing_support

@@ -1,4 +1,5 @@
-// A program running in a pseudo-terminal, seen through a real terminal emulator (libvterm).
+// A program running in a pseudo-terminal, seen through a real terminal emulator (libvterm):
+// the harness of the end-to-end tests, the host's terminal tests and the benchmarks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,14 +29,24 @@ struct PtyOptions {
   EnvChanges env;
   int rows = 25;
   int columns = 80;
+  // Signals the program starts with ignored (as under nohup); all others start as default.
+  std::vector<int> ignored_signals;
 };
 
-// One cell as the emulator shows it. Colours are palette indexes (0-15 the ANSI colours);
-// -1 is the terminal's default colour.
+// One cell as the emulator shows it. `fg` and `bg` are ANSI colour indexes (0-15): a colour
+// sent as one of them, or sent exactly as one of the PC's sixteen colours (a 256-colour index
+// or an RGB value) by the ANSI index that PC colour maps to; -1 is the terminal's default
+// colour, -2 any other colour. `fg256`/`bg256` hold the 256-colour index as sent (0-255, -1
+// when the colour was not sent that way); `fg_rgb`/`bg_rgb` an RGB value sent directly
+// (0xRRGGBB, -1 when none).
 struct PtyCell {
   char32_t glyph = 0;  // 0: nothing was ever written there
   int fg = -1;
   int bg = -1;
+  int fg256 = -1;
+  int bg256 = -1;
+  long fg_rgb = -1;
+  long bg_rgb = -1;
   bool bold = false;
   bool underline = false;
   bool blink = false;
@@ -52,6 +63,8 @@ class PtyTerm {
   PtyTerm(const PtyTerm&) = delete;
   PtyTerm& operator=(const PtyTerm&) = delete;
 
+  using Clock = std::chrono::steady_clock;
+
   // Reads what the program wrote, waiting up to `wait` for the first bytes. Returns how
   // many bytes came.
   size_t Pump(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
@@ -60,7 +73,8 @@ class PtyTerm {
                                      std::chrono::milliseconds timeout = std::chrono::seconds(5),
                                      std::string_view what = "condition");
   // Pumps until the program has written nothing for `quiet` (at most `limit` in all).
-  void WaitQuiet(std::chrono::milliseconds quiet,
+  // Returns whether it went quiet.
+  bool WaitQuiet(std::chrono::milliseconds quiet,
                  std::chrono::milliseconds limit = std::chrono::seconds(5));
   // Sends bytes as if typed.
   void SendKeys(std::string_view bytes);
@@ -79,6 +93,11 @@ class PtyTerm {
   bool AltScreen() const { return alt_screen_; }
   int Bells() const { return bells_; }
   size_t OutputBytes() const { return output_bytes_; }
+  // Every byte the program has written so far, as it came.
+  const std::string& Output() const { return output_; }
+  // When the last bytes were read, and when the program was started (the harness's clock).
+  Clock::time_point LastOutputTime() const { return last_output_; }
+  Clock::time_point StartTime() const { return started_; }
   // Every row plus maps of foreground and background indexes, for failure messages.
   std::string Dump() const;
 
@@ -93,8 +112,12 @@ class PtyTerm {
   int master_fd() const { return master_; }
   // The terminal's modes as the program left them.
   termios Modes() const;
-  // Processor time (user + system) the program has used so far, in seconds.
+  // Processor time (user + system) the program has used so far, in seconds: to the
+  // nanosecond where the kernel keeps scheduler statistics, else in clock ticks. -1: unknown.
   double CpuSeconds() const;
+  // How many times the program has been scheduled to run so far (each wake-up from a sleep
+  // counts once); -1 when the kernel does not tell.
+  long WakeUps() const;
 
  private:
   friend struct PtyHooks;
@@ -107,6 +130,9 @@ class PtyTerm {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   size_t output_bytes_ = 0;
+  std::string output_;
+  Clock::time_point started_;
+  Clock::time_point last_output_;
   bool closed_ = false;  // the program's side is gone
   std::optional<int> status_;
   bool cursor_visible_ = true;
