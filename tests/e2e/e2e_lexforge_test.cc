@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/pty/pty_term.h"
 #include "tests/lexforge/title_picture.h"
+#include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

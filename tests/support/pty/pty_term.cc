@@ -79,7 +79,8 @@ void ResetSignals(const std::vector<int>& ignored = {}) {
 constexpr long kPcRgb[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
                              0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
                              0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
-constexpr int kPc256[16] = {16, 124, 34, 130, 19, 127, 37, 248, 240, 203, 83, 227, 63, 207, 87, 231};
+constexpr int kPc256[16] = {16,  124, 34, 130, 19, 127, 37, 248,
+                            240, 203, 83, 227, 63, 207, 87, 231};
 
 struct Colour {
   int ansi = -1;
