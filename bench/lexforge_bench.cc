@@ -66,7 +66,8 @@ void BM_PagerLineScroll(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     // Enter on "Help" opens the pager; Down scrolls one line.
-    const auto frames = FramesFor({pc::Key::Char(13), pc::Key::Extended(pc::scan::kDown)});
+    const auto frames =
+        FramesFor({pc::Key::Char(pc::ctl::kEnter), pc::Key::Extended(pc::scan::kDown)});
     bytes = frames.size() >= 3 ? frames.back() : 0;
   }
   state.counters["bytes_per_line"] = static_cast<double>(bytes);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "pc/keys.h"
+
 #undef lines  // term.h defines capability names as macros
 #undef columns
 
@@ -51,16 +53,16 @@ const KeyCap kKeyCaps[] = {
     {"kLFT5", pc::Key::Extended(pc::scan::kCtrlLeft)},
     {"kRIT5", pc::Key::Extended(pc::scan::kCtrlRight)},
     {"kf1", pc::Key::Extended(pc::scan::kF1)},
-    {"kf2", pc::Key::Extended(pc::scan::kF1 + 1)},
-    {"kf3", pc::Key::Extended(pc::scan::kF1 + 2)},
-    {"kf4", pc::Key::Extended(pc::scan::kF1 + 3)},
-    {"kf5", pc::Key::Extended(pc::scan::kF1 + 4)},
-    {"kf6", pc::Key::Extended(pc::scan::kF1 + 5)},
-    {"kf7", pc::Key::Extended(pc::scan::kF1 + 6)},
-    {"kf8", pc::Key::Extended(pc::scan::kF1 + 7)},
-    {"kf9", pc::Key::Extended(pc::scan::kF1 + 8)},
-    {"kf10", pc::Key::Extended(pc::scan::kF1 + 9)},
-    {"kent", pc::Key::Char(13)},
+    {"kf2", pc::Key::Extended(pc::scan::F(2))},
+    {"kf3", pc::Key::Extended(pc::scan::F(3))},
+    {"kf4", pc::Key::Extended(pc::scan::F(4))},
+    {"kf5", pc::Key::Extended(pc::scan::F(5))},
+    {"kf6", pc::Key::Extended(pc::scan::F(6))},
+    {"kf7", pc::Key::Extended(pc::scan::F(7))},
+    {"kf8", pc::Key::Extended(pc::scan::F(8))},
+    {"kf9", pc::Key::Extended(pc::scan::F(9))},
+    {"kf10", pc::Key::Extended(pc::scan::F(10))},
+    {"kent", pc::Key::Char(pc::ctl::kEnter)},
 };
 
 }  // namespace
