@@ -8,33 +8,12 @@
 #include "pc/keys.h"
 #include "runtime/console.h"
 #include "scrnutil/print.h"
+#include "scrnutil/scroll_bar.h"
 #include "scrnutil/window.h"
 
 namespace scrnutil {
 
 namespace {
-
-// Bullet: nowhere to go; down; up and down; up.
-constexpr std::array<char, 4> kThumbGlyphs = {8, 25, 18, 24};
-
-int DividerStyle(int frame_style) {
-  switch (frame_style) {
-    case 1:
-    case 5:
-      return 5;
-    case 2:
-    case 6:
-      return 7;
-    case 3:
-    case 7:
-      return 6;
-    case 4:
-    case 8:
-      return 8;
-    default:
-      return 0;  // no character set: DrawDivider draws nothing
-  }
-}
 
 class Pager {
  public:
@@ -52,7 +31,7 @@ class Pager {
         right_(left + width + 3),
         last_(count - visible + 1) {
     DrawBox(top_, left_, bottom_, right_, style, frame_fg, bg_, title);
-    DrawDivider(top_, right_ - 2, bottom_, right_ - 2, DividerStyle(style), frame_fg, bg_);
+    DrawDivider(top_, right_ - 2, bottom_, right_ - 2, ScrollDividerStyle(style), frame_fg, bg_);
     ShowPage();
   }
 
