@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/headless.h"
@@ -40,6 +41,21 @@ class ToolkitTest : public ::testing::Test {
   std::vector<uint8_t> Snapshot() {
     const auto all = machine.memory.All();
     return {all.begin(), all.end()};
+  }
+  // Presses a key script: characters as they stand, named keys in braces ("ab{Home}X\r").
+  void Keys(std::string_view script) {
+    while (!script.empty()) {
+      const size_t close = script.find('}');
+      if (script.front() == '{' && close != std::string_view::npos) {
+        const auto key = testing_support::KeyNamed(script.substr(1, close - 1));
+        if (!key) ADD_FAILURE() << "no key named " << script.substr(0, close + 1);
+        if (key) headless.Press(*key);
+        script.remove_prefix(close + 1);
+      } else {
+        headless.Press(pc::Key::Char(static_cast<uint8_t>(script.front())));
+        script.remove_prefix(1);
+      }
+    }
   }
   // Number of ErrorBeep sounds so far (three tones each).
   size_t Beeps() const { return headless.tones().size() / 3; }

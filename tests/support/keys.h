@@ -43,9 +43,23 @@ struct NamedKey {
   pc::Key key;
 };
 inline constexpr NamedKey kNamedKeys[] = {
-    {"Left", kLeft}, {"Right", kRight}, {"Up", kUp},     {"Down", kDown},    {"Home", kHome},
-    {"End", kEnd},   {"PgUp", kPgUp},   {"PgDn", kPgDn}, {"Ins", kIns},      {"Del", kDel},
-    {"F1", kF1},     {"F10", kF10},     {"Esc", kEsc},   {"BS", kBackspace}, {"Tab", kTab},
+    {"Left", kLeft},
+    {"Right", kRight},
+    {"Up", kUp},
+    {"Down", kDown},
+    {"Home", kHome},
+    {"End", kEnd},
+    {"PgUp", kPgUp},
+    {"PgDn", kPgDn},
+    {"Ins", kIns},
+    {"Del", kDel},
+    {"F1", kF1},
+    {"F10", kF10},
+    {"Esc", kEsc},
+    {"BS", kBackspace},
+    {"Tab", kTab},
+    {"CtrlLeft", kCtrlLeft},
+    {"CtrlRight", kCtrlRight},
 };
 
 constexpr std::optional<pc::Key> KeyNamed(std::string_view name) {
