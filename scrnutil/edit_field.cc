@@ -68,24 +68,24 @@ class Field {
   }
 
   void Type(char k) {
-    if (c_ < f_ || c_ > e_) {
+    const bool inside = L() >= c_;  // the cursor stands on the text, not after it
+    // Outside the field, or inserting into a full one, there is no room.
+    if (c_ < f_ || c_ > e_ || (inside && insert_ && L() >= e_)) {
       ErrorBeep();
-    } else if (L() < c_) {
-      work_ += Blanks(c_ - L() - 1);
+      return;
+    }
+    if (!inside) {
+      work_ += Blanks(c_ - L() - 1);  // the filler of an empty field
       work_ += k;
       runtime::PrintText(std::string(1, k));
-      Advance();
     } else if (!insert_) {
       work_[static_cast<size_t>(c_ - 1)] = k;
       runtime::PrintText(std::string(1, k));
-      Advance();
-    } else if (L() >= e_) {
-      ErrorBeep();
     } else {
       work_.insert(static_cast<size_t>(c_ - 1), 1, k);
-      Advance();
-      Redraw();
     }
+    Advance();
+    if (inside && insert_) Redraw();
   }
 
   void Escape() {
