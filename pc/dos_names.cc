@@ -1,14 +1,11 @@
-// DOS name resolution over the host file system.
+// DOS name resolution over the disk: drives, current directories, case and `..`.
 #include "pc/dos_names.h"
 
-#include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
-#include <memory>
-#include <vector>
+#include <filesystem>
 
 namespace pc {
 
@@ -16,15 +13,11 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+char Upper(char letter) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+size_t Index(char letter) { return static_cast<size_t>(Upper(letter) - 'A'); }
 
 std::string Join(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
@@ -32,23 +25,67 @@ std::string Join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
-// The entry of `dir` that equals `name` without regard to case; the smallest in byte order
-// when there are several, so the choice never depends on the order the directory lists.
-std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
-  if (!d) return std::nullopt;
-  std::optional<std::string> best;
-  const std::string wanted(name);
-  while (const dirent* e = readdir(d.get())) {
-    if (strcasecmp(e->d_name, wanted.c_str()) != 0) continue;
-    if (!best || std::string_view(e->d_name) < *best) best = e->d_name;
+std::string JoinParts(const std::vector<std::string>& parts, size_t from, char separator) {
+  std::string joined;
+  for (size_t i = from; i < parts.size(); ++i) {
+    if (i > from) joined += separator;
+    joined += parts[i];
   }
-  return best;
+  return joined;
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = path.find('/', start);
+    const auto part = path.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!part.empty()) parts.emplace_back(part);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool Exists(Disk& disk, const std::string& path) {
+  struct stat st {};
+  return disk.LinkStat(path, st).ok();
+}
+
+bool IsDirectory(Disk& disk, const std::string& path) {
+  struct stat st {};
+  return disk.Stat(path, st).ok() && S_ISDIR(st.st_mode);
+}
+
+// The process's directory as host names under `root`, or nothing when it lies outside.
+std::optional<std::vector<std::string>> ProcessDirUnder(Disk& disk, const std::string& root) {
+  std::string cwd;
+  std::string real_root;
+  if (!disk.CurrentDir(cwd).ok() || !disk.RealPath(root, real_root).ok()) return std::nullopt;
+  if (real_root == "/") return SplitPath(cwd);
+  if (cwd == real_root) return std::vector<std::string>{};
+  if (cwd.size() > real_root.size() && cwd.compare(0, real_root.size(), real_root) == 0 &&
+      cwd[real_root.size()] == '/') {
+    return SplitPath(std::string_view(cwd).substr(real_root.size()));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-Drives::Drives() { roots_['C' - 'A'] = "/"; }
+std::optional<std::string> MatchEntry(const std::vector<DiskEntry>& entries,
+                                      std::string_view name) {
+  const std::string wanted(name);
+  const std::string* best = nullptr;
+  for (const DiskEntry& e : entries) {
+    if (strcasecmp(e.name.c_str(), wanted.c_str()) != 0) continue;
+    if (best == nullptr || e.name < *best) best = &e.name;
+  }
+  if (best != nullptr) return *best;
+  return std::nullopt;
+}
+
+Drives::Drives() { drives_[Index('C')].root = "/"; }
 
 Drives Drives::FromEnvironment() {
   Drives drives;
@@ -61,74 +98,189 @@ Drives Drives::FromEnvironment() {
   return drives;
 }
 
-void Drives::Map(char letter, std::string host_root) {
-  roots_[static_cast<size_t>(std::toupper(letter) - 'A')] = std::move(host_root);
+bool Drives::IsDriveLetter(char letter) {
+  return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
-void Drives::Unmap(char letter) { roots_[static_cast<size_t>(std::toupper(letter) - 'A')].reset(); }
+bool Drives::Map(char letter, std::string host_root) {
+  if (!IsDriveLetter(letter)) return false;
+  // A relative root is fixed against the directory the program started in: the process
+  // moves with the default drive's current directory, and the drive must not move with it.
+  std::error_code ec;
+  if (!host_root.empty() && host_root.front() != '/') {
+    if (auto absolute = std::filesystem::absolute(host_root, ec); !ec) host_root = absolute;
+  }
+  drives_[Index(letter)] = Drive{std::move(host_root), {}};
+  return true;
+}
+
+void Drives::Unmap(char letter) {
+  if (IsDriveLetter(letter)) drives_[Index(letter)] = Drive{};
+}
 
 const std::optional<std::string>& Drives::Root(char letter) const {
-  return roots_[static_cast<size_t>(std::toupper(letter) - 'A')];
+  static const std::optional<std::string> kNoRoot;
+  return IsDriveLetter(letter) ? drives_[Index(letter)].root : kNoRoot;
 }
 
-ResolvedName Drives::Resolve(std::string_view name) const {
+std::vector<std::string> Drives::CurrentParts(Disk& disk, char letter, bool& is_process_dir) const {
+  is_process_dir = false;
+  const Drive& drive = drives_[Index(letter)];
+  if (Upper(letter) == default_drive_) {
+    if (auto parts = ProcessDirUnder(disk, *drive.root)) {
+      is_process_dir = true;
+      return *std::move(parts);
+    }
+  }
+  return drive.current;
+}
+
+std::string Drives::HostPath(char letter, const std::vector<std::string>& parts) const {
+  std::string path = *drives_[Index(letter)].root;
+  for (const auto& part : parts) path = Join(path, part);
+  return path;
+}
+
+NameError Drives::SetDefaultDrive(Disk& disk, char letter) {
+  if (!Root(letter)) return NameError::kNoDrive;
+  const char drive = Upper(letter);
+  if (drive == default_drive_) return NameError::kNone;
+  bool is_process_dir = false;
+  auto leaving = CurrentParts(disk, default_drive_, is_process_dir);
+  if (!disk.ChangeDir(HostPath(drive, drives_[Index(drive)].current)).ok()) {
+    return NameError::kPathNotFound;
+  }
+  // The drive left behind keeps the directory the process was in.
+  if (is_process_dir && Root(default_drive_)) drives_[Index(default_drive_)].current = leaving;
+  default_drive_ = drive;
+  return NameError::kNone;
+}
+
+NameError Drives::CurrentDirectory(Disk& disk, char letter, std::string& dos_path) const {
+  if (letter == 0) letter = default_drive_;
+  if (!Root(letter)) return NameError::kNoDrive;
+  bool is_process_dir = false;
+  dos_path = JoinParts(CurrentParts(disk, letter, is_process_dir), 0, '\\');
+  return NameError::kNone;
+}
+
+NameError Drives::ChangeDirectory(Disk& disk, std::string_view dos_name) {
+  if (dos_name.size() == 2 && dos_name[1] == ':') {
+    return Root(dos_name[0]) ? NameError::kNone : NameError::kNoDrive;
+  }
+  std::vector<std::string> parts;
+  const ResolvedName r = Walk(disk, dos_name, parts);
+  if (r.error != NameError::kNone) return r.error;
+  if (!r.exists || !IsDirectory(disk, r.path) || r.dos_path.size() > kMaxCurrentDir) {
+    return NameError::kPathNotFound;
+  }
+  if (r.drive == default_drive_ && !disk.ChangeDir(HostPath(r.drive, parts)).ok()) {
+    return NameError::kPathNotFound;
+  }
+  drives_[Index(r.drive)].current = std::move(parts);
+  return NameError::kNone;
+}
+
+ResolvedName Drives::Resolve(Disk& disk, std::string_view dos_name) const {
+  std::vector<std::string> parts;
+  return Walk(disk, dos_name, parts);
+}
+
+ResolvedName Drives::Walk(Disk& disk, std::string_view name,
+                          std::vector<std::string>& parts) const {
   ResolvedName result;
-  if (name.empty() || name.find('\0') != std::string_view::npos || IsSeparator(name.back())) {
+  if (name.size() > kMaxDosName) {
+    result.error = NameError::kPathNotFound;
+    return result;
+  }
+  if (name.empty() || name.find('\0') != std::string_view::npos) {
     result.error = NameError::kBadName;
     return result;
   }
-  // The starting directory: a drive's root for an absolute name, the drive's current
-  // directory for a relative one. The default drive's current directory is the process's.
-  std::string dir;
-  char drive = DefaultDrive();
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
-    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    name.remove_prefix(2);
-    if (name.empty()) {
-      result.error = NameError::kBadName;
+  char drive = default_drive_;
+  if (name.size() >= 2 && name[1] == ':') {
+    if (!IsDriveLetter(name[0])) {
+      result.error = NameError::kNoDrive;
       return result;
     }
+    drive = Upper(name[0]);
+    name.remove_prefix(2);
   }
-  const auto& root = Root(drive);
-  if (!root) {
+  if (!Root(drive)) {
     result.error = NameError::kNoDrive;
     return result;
   }
-  // Other drives keep their root as their current directory.
-  if (IsSeparator(name.front()) || drive != DefaultDrive()) dir = *root;
+  result.drive = drive;
 
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= name.size()) {
-    const size_t end = name.find_first_of("\\/", start);
-    const auto part = name.substr(start, end == std::string_view::npos ? end : end - start);
-    if (!part.empty()) parts.push_back(part);
+  // The starting directory: the drive's root for an absolute name, its current directory
+  // for a relative one.
+  const bool relative = name.empty() || !IsSeparator(name.front());
+  bool from_process_dir = false;
+  parts.clear();
+  if (relative) parts = CurrentParts(disk, drive, from_process_dir);
+  const std::vector<std::string> start = parts;
+
+  std::vector<std::string_view> names;
+  size_t begin = 0;
+  while (begin <= name.size()) {
+    const size_t end = name.find_first_of("\\/", begin);
+    const auto part = name.substr(begin, end == std::string_view::npos ? end : end - begin);
+    if (!part.empty()) names.push_back(part);
     if (end == std::string_view::npos) break;
-    start = end + 1;
+    begin = end + 1;
   }
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size();
-    std::string candidate = Join(dir, parts[i]);
-    bool found = parts[i] == "." || parts[i] == ".." || Exists(candidate);
+  // A trailing separator is allowed only on a root ("C:\", "\").
+  if (!names.empty() && IsSeparator(name.back())) {
+    result.error = NameError::kBadName;
+    return result;
+  }
+
+  std::string dir = HostPath(drive, parts);
+  result.exists = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    const std::string_view part = names[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      dir = HostPath(drive, parts);
+      continue;
+    }
+    std::string host_name(part);
+    bool found = Exists(disk, Join(dir, part));
     if (!found) {
-      if (auto match = FindIgnoringCase(dir, parts[i])) {
-        candidate = Join(dir, *match);
-        found = true;
+      std::vector<DiskEntry> entries;
+      if (disk.List(dir.empty() ? "." : dir, entries).ok()) {
+        if (auto match = MatchEntry(entries, part)) {
+          host_name = *std::move(match);
+          found = true;
+        }
       }
     }
+    std::string candidate = Join(dir, host_name);
     if (last) {
-      result.path = std::move(candidate);
+      parts.push_back(std::move(host_name));
       result.exists = found;
-      return result;
+      break;
     }
-    if (!found || !IsDirectory(candidate)) {
+    if (!found || !IsDirectory(disk, candidate)) {
       result.error = NameError::kPathNotFound;
       result.path = std::move(candidate);
       return result;
     }
+    parts.push_back(std::move(host_name));
     dir = std::move(candidate);
   }
-  result.error = NameError::kBadName;  // nothing but separators after the drive
+
+  result.dos_path = JoinParts(parts, 0, '\\');
+  // A relative name inside the process's directory stays relative, as the host would write it.
+  const bool inside_start =
+      parts.size() >= start.size() && std::equal(start.begin(), start.end(), parts.begin());
+  if (relative && from_process_dir && inside_start) {
+    result.path = parts.size() == start.size() ? "." : JoinParts(parts, start.size(), '/');
+  } else {
+    result.path = HostPath(drive, parts);
+  }
   return result;
 }
 

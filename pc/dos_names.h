@@ -5,42 +5,115 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "pc/devices.h"
 
 namespace pc {
+
+// DOS's own limits: a name handed to DOS, and a drive's current directory as DOS keeps it
+// (without drive and leading backslash), in characters.
+inline constexpr size_t kMaxDosName = 80;
+inline constexpr size_t kMaxCurrentDir = 63;
 
 enum class NameError {
   kNone,
   kBadName,       // empty, a NUL byte, or a name that ends in a separator
-  kNoDrive,       // a drive letter that maps to no host directory
-  kPathNotFound,  // a directory on the way does not exist
+  kNoDrive,       // not a drive letter, or a letter that maps to no host directory
+  kPathNotFound,  // a directory on the way does not exist, or the name is too long for DOS
 };
 
 struct ResolvedName {
   NameError error = NameError::kNone;
-  std::string path;     // the host path (relative names stay relative to the process)
+  // The host path. A relative name on the default drive stays relative to the process's
+  // directory while that is the drive's current directory; every other name is absolute.
+  std::string path;
   bool exists = false;  // the last component names an existing entry
+  char drive = 0;       // the drive the name is on, 'A' to 'Z'
+  // Where the name lies under its drive's root, as host names joined by backslashes, without
+  // a leading backslash ("" for the root itself), ".." and "." already applied.
+  std::string dos_path;
 };
 
-// Drive letters and their host directories. C: is the host root and the default drive;
-// its current directory is the process's. DOS_DRIVE_<letter> in the environment maps a
-// letter to a host directory (DOS_DRIVE_C=/srv/board moves C: there).
+// The entry of a directory listing that the DOS name component `name` stands for: one equal
+// to it without regard to case, the smallest in byte order when there are several, so the
+// choice never depends on the order the directory lists. A name that the host spells
+// exactly is found before this is asked. Names that DOS cannot show (long ones, several
+// dots, characters DOS refuses, case duplicates) are shown to DOS programs as `~N` aliases;
+// resolving such an alias back to its host entry belongs in this step, after the
+// case-insensitive match, so every service that takes a name accepts it.
+std::optional<std::string> MatchEntry(const std::vector<DiskEntry>& entries, std::string_view name);
+
+// Drive letters, their host directories and their current directories.
+//
+// C: is the host root unless DOS_DRIVE_C maps it elsewhere, and it starts as the default
+// drive; DOS_DRIVE_<letter> maps any letter to a host directory. A character outside A-Z
+// and a-z is no drive.
+//
+// Each drive keeps its own current directory, a DOS path under its root that starts empty
+// (the root). The default drive's current directory is the process's current directory
+// whenever that lies inside the drive's root, so a program that starts in a directory of
+// C: works there, and relative names stay relative host paths. When the process's directory
+// lies outside the default drive's root (C: mapped to /srv/board, the program started in
+// /home/op), the drive's own current directory is used instead and names resolve to
+// absolute paths inside the drive. Making a drive the default, or changing the default
+// drive's current directory, moves the process there, so the two stay one.
+//
+// `..` never leaves a drive: above the root it stays at the root, as DOS does. It is applied
+// to the DOS path, not to the host's directories, so a symbolic link placed inside a drive
+// is followed to wherever it points and `..` after it comes back into the drive.
 class Drives {
  public:
   Drives();
   static Drives FromEnvironment();
 
-  void Map(char letter, std::string host_root);
-  void Unmap(char letter);
-  const std::optional<std::string>& Root(char letter) const;
-  char DefaultDrive() const { return 'C'; }
+  static bool IsDriveLetter(char letter);
 
-  // Each component matches an existing entry exactly, or else without regard to case; a
-  // last component that matches nothing keeps the name as given, so a new file is created
-  // under the name the operator wrote.
-  ResolvedName Resolve(std::string_view dos_name) const;
+  // Maps or unmaps a letter; a character that is no drive letter changes nothing (Map then
+  // returns false). A newly mapped drive's current directory is its root.
+  bool Map(char letter, std::string host_root);
+  void Unmap(char letter);
+  // The host directory of a drive; empty for an unmapped letter or no letter at all.
+  const std::optional<std::string>& Root(char letter) const;
+
+  char DefaultDrive() const { return default_drive_; }
+  // Makes `letter` (either case) the default drive and moves the process into its current
+  // directory. kNoDrive for a letter that is no drive; kPathNotFound, with the default
+  // unchanged, when the host refuses the move.
+  NameError SetDefaultDrive(Disk& disk, char letter);
+
+  // The current directory of `letter` (0 for the default drive) as DOS reports it: host
+  // names joined by backslashes, no drive and no leading backslash, "" at the root. A
+  // directory taken from the process may be longer than kMaxCurrentDir; one set through
+  // ChangeDirectory never is.
+  NameError CurrentDirectory(Disk& disk, char letter, std::string& dos_path) const;
+
+  // Makes the directory `dos_name` names its drive's current directory. Only that drive's
+  // directory changes, never the default drive; when it is the default drive the process
+  // moves there too. kPathNotFound for a name that is not an existing directory or whose
+  // DOS path would be longer than kMaxCurrentDir. "C:" alone changes nothing.
+  NameError ChangeDirectory(Disk& disk, std::string_view dos_name);
+
+  // Resolves a DOS name: `C:\`, `C:` (the drive's current directory) and `\` are names too.
+  // Each component matches an existing entry exactly, or else as MatchEntry says; a last
+  // component that matches nothing keeps the name as given, so a new file is created under
+  // the name the operator wrote. A name longer than kMaxDosName is kPathNotFound.
+  ResolvedName Resolve(Disk& disk, std::string_view dos_name) const;
 
  private:
-  std::array<std::optional<std::string>, 26> roots_;
+  struct Drive {
+    std::optional<std::string> root;
+    std::vector<std::string> current;  // host names under the root
+  };
+  // The drive's current directory as host names under its root, and whether it is the
+  // process's directory (only ever for the default drive).
+  std::vector<std::string> CurrentParts(Disk& disk, char letter, bool& is_process_dir) const;
+  // Resolve, also giving the name's place under its drive's root as host names.
+  ResolvedName Walk(Disk& disk, std::string_view dos_name, std::vector<std::string>& parts) const;
+  std::string HostPath(char letter, const std::vector<std::string>& parts) const;
+
+  std::array<Drive, 26> drives_;
+  char default_drive_ = 'C';
 };
 
 // Text for a resolver error, for run-time error messages.

@@ -29,6 +29,8 @@ class Machine {
   // The plugged disk; a machine without one is a program that plugged no host, and its
   // first file-system call throws std::logic_error saying so.
   Disk& disk();
+  // A DOS name resolved on this machine's drives and disk.
+  ResolvedName Resolve(std::string_view dos_name) { return drives.Resolve(disk(), dos_name); }
 
   // An idle point: the screen is presented and waiting input is gathered; the key source
   // is told that the program is waiting for something.

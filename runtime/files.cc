@@ -48,7 +48,7 @@ constexpr char kCtrlZ = 0x1A;
 Files& Table() { return Session::Current().files(); }
 
 pc::ResolvedName Resolve(std::string_view name) {
-  pc::ResolvedName r = Machine().drives.Resolve(name);
+  pc::ResolvedName r = Machine().Resolve(name);
   switch (r.error) {
     case pc::NameError::kNone:
       break;
