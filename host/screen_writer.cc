@@ -53,10 +53,10 @@ std::string ScreenWriter::EnterBytes() const {
   return out;
 }
 
-std::string ScreenWriter::LeaveBytes() const {
+std::string ScreenWriter::LeaveBytes(bool shape_changed) const {
   // CAN first: a signal may arrive in the middle of a sequence of ours.
   std::string out = "\x18\x1b[0m";
-  if (caps_.cursor_shape) out += "\x1b[0 q";
+  if (caps_.cursor_shape && shape_changed) out += "\x1b[0 q";
   out += caps_.show_cursor;
   out += caps_.autowrap_on;
   out += caps_.enter_alt.empty() ? std::string("\x1b[H\x1b[2J") : caps_.leave_alt;
@@ -160,6 +160,7 @@ void ScreenWriter::PlaceCursor(const Cursor& cursor, const Text& text, pc::Adapt
   if (caps_.cursor_shape && cursor_underline_ != cursor.underline) {
     out += cursor.underline ? "\x1b[3 q" : "\x1b[1 q";  // blinking, as the PC's cursor
     cursor_underline_ = cursor.underline;
+    shape_changed_ = true;
   }
   MoveTo(cursor.row, cursor.column, text, adapter, out);
   if (cursor_on_ != true) out += caps_.show_cursor;

@@ -28,8 +28,11 @@ class ScreenWriter {
 
   // Sent once when the screen is taken: alternate screen, normal cursor keys, no autowrap.
   std::string EnterBytes() const;
-  // Gives the terminal back as it was found; also what a signal handler writes.
-  std::string LeaveBytes() const;
+  // Gives the terminal back as it was found; also what a signal handler writes. The cursor's
+  // shape is reset only when `shape_changed` (see shape_changed()).
+  std::string LeaveBytes(bool shape_changed = false) const;
+  // Whether a frame has set the cursor's shape.
+  bool shape_changed() const { return shape_changed_; }
 
   bool small() const { return rows_ < pc::kScreenRows || columns_ < pc::kScreenColumns; }
   const TermCaps& caps() const { return caps_; }
@@ -69,6 +72,7 @@ class ScreenWriter {
   int at_row_ = -1, at_column_ = -1;  // -1: unknown
   std::optional<bool> cursor_on_;
   std::optional<bool> cursor_underline_;
+  bool shape_changed_ = false;
 };
 
 }  // namespace host
