@@ -11,6 +11,8 @@ namespace runtime {
 enum class ErrorCode {
   kIllegalFunctionCall = 5,
   kOverflow = 6,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
   kBadFileNumber = 52,
   kFileNotFound = 53,
   kBadFileMode = 54,

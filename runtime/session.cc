@@ -19,6 +19,8 @@ Session::Session(pc::Machine& machine) : machine_(machine), files_(std::make_uni
 
 Session::~Session() { g_current = nullptr; }
 
+Session* Session::Active() { return g_current; }
+
 Session& Session::Current() {
   if (g_current == nullptr) {
     throw std::logic_error(
