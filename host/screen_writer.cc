@@ -39,8 +39,27 @@ void ScreenWriter::Invalidate() {
 }
 
 int ScreenWriter::VisibleRows() const {
-  if (!small()) return pc::kScreenRows;
+  if (!notice_) return std::min(pc::kScreenRows, rows_);
   return std::min(pc::kScreenRows, rows_ - 1);  // the last row carries the notice
+}
+
+bool ScreenWriter::Overflows(const Text& text, pc::Adapter adapter, const Cursor& cursor) const {
+  if (!small()) return false;
+  const int rows = std::min(pc::kScreenRows, rows_);
+  const int columns = VisibleColumns();
+  if (cursor.visible && (cursor.row >= rows || cursor.column >= columns)) return true;
+  for (int r = 0; r < pc::kScreenRows; ++r) {
+    for (int c = r < rows ? columns : 0; c < pc::kScreenColumns; ++c) {
+      const size_t at = static_cast<size_t>((r * pc::kScreenColumns + c) * 2);
+      const uint8_t glyph = text[at];
+      const Style style = StyleOf(text[at + 1], adapter, caps_.depth);
+      const bool blank_glyph = glyph == 0 || glyph == ' ' || glyph == 0xFF || style.hidden;
+      const bool dark = !style.reverse && !style.underline &&
+                        (caps_.depth == ColourDepth::kNone || style.bg == 0);
+      if (!blank_glyph || !dark) return true;
+    }
+  }
+  return false;
 }
 
 int ScreenWriter::VisibleColumns() const { return std::min(pc::kScreenColumns, columns_); }
@@ -239,12 +258,14 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
 
   Text text;
   std::copy(text_span.begin(), text_span.end(), text.begin());
-  const bool full = !valid_ || adapter != shown_adapter_;
+  const bool notice = Overflows(text, adapter, cursor);
+  const bool full = !valid_ || adapter != shown_adapter_ || notice != notice_;
+  notice_ = notice;
   if (full) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     pen_.reset();
     at_row_ = at_column_ = 0;
-    if (small()) DrawNotice(out);
+    if (notice_) DrawNotice(out);
   }
   std::array<bool, pc::kScreenRows> repaint{};
   if (!full && !small() && caps_.scroll_region) ScrollIfCheaper(text, repaint, out);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <memory>
 #include <ostream>
@@ -112,6 +113,22 @@ TEST_F(LexforgeTerminalTest, RefusedKeysLeaveNoBacklogBehindThem) {
   EXPECT_FALSE(Highlighted(*term, 28));  // Help
 }
 
+TEST_F(LexforgeTerminalTest, CaretShowsInTheFieldsAndNowhereElse) {
+  auto term = Start();
+  EXPECT_FALSE(term->CursorVisible());
+  term->SendKeys("\x1b[C\r");
+  ASSERT_TRUE(term->WaitFor(
+      [&] { return term->CursorVisible() && term->CursorRow() == 9 && term->CursorColumn() == 41; },
+      std::chrono::seconds(5), "the caret in field 1"));
+  EXPECT_EQ(term->CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  term->SendKeys("5");
+  EXPECT_TRUE(term->WaitFor([&] { return term->CursorColumn() == 42; }, std::chrono::seconds(5),
+                            "the caret after the typed 5"));
+  term->SendKeys("\b\r");  // erased again, and the empty field leads back to the menu
+  EXPECT_TRUE(term->WaitFor([&] { return term->Contains("Lex-Forge") && !term->CursorVisible(); },
+                            std::chrono::seconds(5), "the menu without a caret"));
+}
+
 TEST_F(LexforgeTerminalTest, AltKeysAreKeysOfTheirOwn) {
   auto term = Start();
   term->SendKeys("\r");
@@ -156,6 +173,40 @@ TEST_F(LexforgeTerminalTest, KeysTypedRightAfterExitReachTheShell) {
   EXPECT_TRUE(term.WaitFor([&] { return term.Contains("shell got [ls -l]"); },
                            std::chrono::seconds(5), "the shell's line"));
 }
+
+// Every screen of LEXFORGE leaves row 25 blank, so a terminal of 80x24 shows it whole.
+struct ShortScreen {
+  const char* name;
+  const char* keys;
+  const char* marker;  // on the screen once it is drawn
+};
+// Tests print a case by its name.
+void PrintTo(const ShortScreen& c, std::ostream* os) { *os << c.name; }
+
+class LexforgeShortTerminalTest : public LexforgeTerminalTest,
+                                  public ::testing::WithParamInterface<ShortScreen> {};
+
+TEST_P(LexforgeShortTerminalTest, ShowsTheScreenWithoutTheSizeNotice) {
+  PtyOptions options;
+  options.dir = dir_.path();
+  options.rows = 24;
+  PtyTerm term(kLexforge, options);
+  ASSERT_TRUE(term.WaitFor([&] { return term.Contains("Lex-Forge"); }, std::chrono::seconds(5),
+                           "the title screen"));
+  term.SendKeys(GetParam().keys);
+  ASSERT_TRUE(term.WaitFor([&] { return term.Contains(GetParam().marker); },
+                           std::chrono::seconds(5), GetParam().marker));
+  term.WaitQuiet(milliseconds(50));
+  EXPECT_FALSE(term.Contains("80x25")) << term.Dump();
+  EXPECT_NE(term.Row(24).find("TARN-VEX"), std::string::npos) << term.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LexforgeShortTerminalTest,
+    ::testing::Values(ShortScreen{"Menu", "", "Use your Arrow Keys"},
+                      ShortScreen{"Information", "\r", " INFORMATION "},
+                      ShortScreen{"CategoryEditor", "\x1b[C\r", "Number For This Category:"}),
+    [](const ::testing::TestParamInfo<ShortScreen>& p) { return std::string(p.param.name); });
 
 // Ctrl+C, SIGTERM and a hang-up are run in the middle of a category by the program's own
 // end-to-end tests; these are the other ways a user or the system ends it.
