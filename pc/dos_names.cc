@@ -3,9 +3,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+
+#include "pc/dos_alias.h"
 
 namespace pc {
 
@@ -82,6 +85,21 @@ std::optional<std::string> MatchEntry(const std::vector<DiskEntry>& entries,
     if (best == nullptr || e.name < *best) best = &e.name;
   }
   if (best != nullptr) return *best;
+  // Every alias has a tilde; only then is it worth giving the directory its short names.
+  if (name.find('~') == std::string_view::npos) return std::nullopt;
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const DiskEntry& e : entries) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  const std::vector<std::string> short_names = ShortNames(names);
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (short_names[i] == upper) return names[i];
+  }
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pc/devices.h"
+#include "pc/dos.h"
 #include "pc/dos_names.h"
 #include "pc/interrupts.h"
 #include "pc/keyboard.h"
@@ -43,6 +44,7 @@ class Machine {
   Memory memory;
   KeyboardBuffer keyboard;
   Drives drives;
+  DosState dos;
 
  private:
   Display* display_ = nullptr;

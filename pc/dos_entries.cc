@@ -1,0 +1,222 @@
+// Listings, attributes and time stamps of directory entries as DOS shows them.
+#include "pc/dos_entries.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t kSettable = attr::kReadOnly | attr::kHidden | attr::kSystem | attr::kArchive;
+
+bool Unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A directory's time stamps move in steps as coarse as the kernel's clock tick, so a listing
+// made within a second of the directory's last change may have missed a change made in the
+// same step. Only a listing made well after the change shows every change before it.
+bool SettledBefore(const timespec& modified, const timespec& made) {
+  return modified.tv_sec + 1 < made.tv_sec;
+}
+
+timespec Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+std::string RecordText(uint8_t bits) {
+  char digits[4];
+  const auto end = std::to_chars(digits, digits + sizeof digits, bits, 16).ptr;
+  return "0x" + std::string(digits, end);
+}
+
+}  // namespace
+
+DosStamp PackStamp(const std::tm& local) {
+  constexpr int kFirstYear = 80;  // years since 1900
+  constexpr int kLastYear = 207;
+  if (local.tm_year < kFirstYear) return DosStamp{};
+  if (local.tm_year > kLastYear) {
+    return DosStamp{static_cast<uint16_t>(127 << 9 | 12 << 5 | 31),
+                    static_cast<uint16_t>(23 << 11 | 59 << 5 | 29)};
+  }
+  const int second = std::min(local.tm_sec, 59);  // a leap second is shown as the one before
+  return DosStamp{static_cast<uint16_t>((local.tm_year - kFirstYear) << 9 |
+                                        (local.tm_mon + 1) << 5 | local.tm_mday),
+                  static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | second / 2)};
+}
+
+DosStamp StampOf(time_t seconds) {
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) {
+    // Only a time far outside any calendar fails; it lies before or after DOS's range.
+    local = std::tm{};
+    local.tm_year = seconds < 0 ? 0 : 1000;
+  }
+  return PackStamp(local);
+}
+
+std::optional<uint8_t> ParseAttributeRecord(std::string_view value) {
+  value = value.substr(0, value.find('\0'));
+  if (value.size() < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) {
+    return std::nullopt;
+  }
+  unsigned bits = 0;
+  const auto [end, error] =
+      std::from_chars(value.data() + 2, value.data() + value.size(), bits, 16);
+  if (error != std::errc() || end == value.data() + 2) return std::nullopt;
+  return static_cast<uint8_t>(bits & 0xFF);
+}
+
+uint8_t AttributeStore::Read(Disk& disk, const std::string& path, const struct stat& st,
+                             std::string_view name) {
+  const bool directory = S_ISDIR(st.st_mode);
+  std::string value;
+  std::optional<uint8_t> record;
+  if (disk.GetAttribute(path, kDosAttributeName, value).ok()) {
+    record = ParseAttributeRecord(value);
+  }
+  if (!record) {
+    if (const auto kept = kept_.find({st.st_dev, st.st_ino}); kept != kept_.end()) {
+      record = kept->second;
+    }
+  }
+  uint8_t bits = 0;
+  if (record) {
+    // A file's read-only bit is its permission; a directory's lives only in the record,
+    // since DOS lets programs create files in a read-only directory.
+    bits = *record & (directory ? kSettable : kSettable & ~attr::kReadOnly);
+  } else {
+    bits = directory ? 0 : attr::kArchive;
+    if (name.starts_with('.')) bits |= attr::kHidden;
+  }
+  if (directory) {
+    bits |= attr::kDirectory;
+  } else if ((st.st_mode & S_IWUSR) == 0) {
+    bits |= attr::kReadOnly;
+  }
+  return bits;
+}
+
+int AttributeStore::Write(Disk& disk, const std::string& path, const struct stat& st,
+                          uint8_t bits) {
+  const bool directory = S_ISDIR(st.st_mode);
+  bits &= kSettable;
+  const uint8_t stored = directory ? bits | attr::kDirectory : bits;
+  const std::string value = RecordText(stored);
+  DiskResult result = disk.SetAttribute(path, kDosAttributeName, value, 0);
+  if (!result.ok() && result.error == EACCES && !directory && (st.st_mode & S_IWUSR) == 0) {
+    // User attributes of a file need its write permission: lend it for the write.
+    if (disk.ChangeMode(path, (st.st_mode & 07777) | S_IWUSR).ok()) {
+      result = disk.SetAttribute(path, kDosAttributeName, value, 0);
+      disk.ChangeMode(path, st.st_mode & 07777);
+    }
+  }
+  const std::pair key{st.st_dev, st.st_ino};
+  if (result.ok()) {
+    kept_.erase(key);
+  } else if (Unsupported(result.error)) {
+    kept_[key] = stored;
+  } else {
+    return result.error;
+  }
+  if (!directory) {
+    const bool read_only = (bits & attr::kReadOnly) != 0;
+    if (read_only != ((st.st_mode & S_IWUSR) == 0)) {
+      const mode_t mode = read_only ? st.st_mode & 07555 : (st.st_mode & 07777) | S_IWUSR;
+      if (const DiskResult changed = disk.ChangeMode(path, mode); !changed.ok()) {
+        return changed.error;
+      }
+    }
+  }
+  return 0;
+}
+
+std::optional<size_t> DirectoryListing::Find(const std::string& short_name) const {
+  const auto found = by_short_name.find(short_name);
+  if (found == by_short_name.end()) return std::nullopt;
+  return found->second;
+}
+
+DirectoryListing MakeListing(std::vector<std::string> host_names) {
+  DirectoryListing listing;
+  std::sort(host_names.begin(), host_names.end());
+  host_names.erase(std::unique(host_names.begin(), host_names.end()), host_names.end());
+  listing.short_names = ShortNames(host_names);
+  listing.host_names = std::move(host_names);
+  listing.fcb_names.reserve(listing.short_names.size());
+  listing.by_short_name.reserve(listing.short_names.size());
+  for (size_t i = 0; i < listing.short_names.size(); ++i) {
+    listing.fcb_names.push_back(ToFcbName(listing.short_names[i]));
+    listing.by_short_name.emplace(listing.short_names[i], i);
+  }
+  return listing;
+}
+
+std::optional<uint32_t> DirectoryTable::Number(const std::string& real_path, bool root) {
+  auto key = std::pair{real_path, root};
+  if (const auto found = numbers_.find(key); found != numbers_.end()) return found->second;
+  if (directories_.size() >= kMaxDirectories) return std::nullopt;
+  const auto number = static_cast<uint32_t>(directories_.size());
+  directories_.push_back(key);
+  numbers_.emplace(std::move(key), number);
+  return number;
+}
+
+const std::string* DirectoryTable::Path(uint32_t number) const {
+  return number < directories_.size() ? &directories_[number].first : nullptr;
+}
+
+bool DirectoryTable::IsRoot(uint32_t number) const {
+  return number < directories_.size() && directories_[number].second;
+}
+
+std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint32_t number,
+                                                                bool fresh, int& error) {
+  const std::string* path = Path(number);
+  if (path == nullptr) {
+    error = ENOENT;
+    return nullptr;
+  }
+  struct stat st {};
+  if (const DiskResult r = disk.Stat(*path, st); !r.ok()) {
+    error = r.error;
+    return nullptr;
+  }
+  Cached& cached = cache_.try_emplace(number).first->second;
+  if (cached.listing && cached.device == st.st_dev && cached.inode == st.st_ino &&
+      SameTime(cached.modified, st.st_mtim) && (!fresh || SettledBefore(st.st_mtim, cached.made))) {
+    cached.used = ++clock_;
+    return cached.listing;
+  }
+  const timespec made = Now();
+  std::vector<DiskEntry> entries;
+  if (const DiskResult r = disk.List(*path, entries); !r.ok()) {
+    cache_.erase(number);
+    error = r.error;
+    return nullptr;
+  }
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (auto& entry : entries) names.push_back(std::move(entry.name));
+  cached =
+      Cached{st.st_dev,  st.st_ino,
+             st.st_mtim, made,
+             ++clock_,   std::make_shared<const DirectoryListing>(MakeListing(std::move(names)))};
+  auto listing = cached.listing;
+  if (cache_.size() > kCachedListings) {
+    const auto oldest = std::min_element(
+        cache_.begin(), cache_.end(),
+        [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    cache_.erase(oldest);
+  }
+  return listing;
+}
+
+}  // namespace pc

@@ -1,0 +1,124 @@
+// Directory entries as DOS shows them: listings with short names, attributes, date and time.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "pc/devices.h"
+#include "pc/dos_alias.h"
+
+namespace pc {
+
+// Attribute bits of a directory entry.
+namespace attr {
+inline constexpr uint8_t kReadOnly = 0x01;
+inline constexpr uint8_t kHidden = 0x02;
+inline constexpr uint8_t kSystem = 0x04;
+inline constexpr uint8_t kVolume = 0x08;
+inline constexpr uint8_t kDirectory = 0x10;
+inline constexpr uint8_t kArchive = 0x20;
+}  // namespace attr
+
+// The extended attribute that keeps hidden, system and archive, in the form other tools
+// that serve DOS and Windows programs from Linux read and write.
+inline constexpr const char* kDosAttributeName = "user.DOSATTRIB";
+
+// A DOS date word ((year - 1980) << 9 | month << 5 | day) and time word
+// (hour << 11 | minute << 5 | second / 2).
+struct DosStamp {
+  uint16_t date = 0x0021;  // 1 January 1980
+  uint16_t time = 0;
+  friend bool operator==(const DosStamp&, const DosStamp&) = default;
+};
+
+// The words of a broken-down time. A time before 1 January 1980 gives its first second,
+// one after 2107 the last DOS can hold (31 December 2107, 23:59:58).
+DosStamp PackStamp(const std::tm& local);
+// The words of a host time, in local time.
+DosStamp StampOf(time_t seconds);
+
+// The value of the attribute record: its leading hexadecimal number ("0x22"), which other
+// tools may follow with a NUL and more data; nullopt when it holds no such number.
+std::optional<uint8_t> ParseAttributeRecord(std::string_view value);
+
+// Attribute bits of entries, from the host and the attribute record. Where the file system
+// keeps no extended attributes, the bits that were set live in this store for as long as
+// the machine runs.
+class AttributeStore {
+ public:
+  // The attributes of the entry at `path` (named `name` in its directory), whose stat is
+  // `st`. Directory from the host; read-only of a file from its owner's write permission;
+  // the rest from the record. An entry without a record is archive if it is a file, and
+  // hidden when its name begins with a dot.
+  uint8_t Read(Disk& disk, const std::string& path, const struct stat& st, std::string_view name);
+  // Sets read-only, hidden, system and archive to exactly `bits` (the directory bit is the
+  // host's). A file's read-only bit is its write permission. Returns 0 or the errno code.
+  int Write(Disk& disk, const std::string& path, const struct stat& st, uint8_t bits);
+
+ private:
+  std::map<std::pair<dev_t, ino_t>, uint8_t> kept_;
+};
+
+// One directory as DOS lists it: the host names in byte order and their short names.
+struct DirectoryListing {
+  std::vector<std::string> host_names;
+  std::vector<std::string> short_names;
+  std::vector<FcbName> fcb_names;
+  std::unordered_map<std::string, size_t> by_short_name;
+
+  // The index of the entry whose short name is `short_name` (upper case), if any.
+  std::optional<size_t> Find(const std::string& short_name) const;
+};
+
+DirectoryListing MakeListing(std::vector<std::string> host_names);
+
+// The directories that searches have named, by number: the search state kept in a program's
+// transfer area names its directory by this number, so no search holds anything here and
+// a table entry is never freed. Each also caches its listing, keyed on the directory's
+// identity and modification time, so the steps of a search do not list it again.
+class DirectoryTable {
+ public:
+  static constexpr uint32_t kMaxDirectories = 1u << 24;
+
+  // The number of a host directory (an absolute path without links); with `root`, the
+  // directory is searched as a drive's root, without "." and "..". nullopt when full.
+  std::optional<uint32_t> Number(const std::string& real_path, bool root);
+  // The directory a number stands for; nullptr for a number never given.
+  const std::string* Path(uint32_t number) const;
+  bool IsRoot(uint32_t number) const;
+
+  // The listing of directory `number`. `fresh` asks for one that shows every change made
+  // before the call; otherwise a listing of the directory as it was last modified is used.
+  // Fills `error` with the errno code when the directory cannot be listed.
+  std::shared_ptr<const DirectoryListing> Listing(Disk& disk, uint32_t number, bool fresh,
+                                                  int& error);
+
+ private:
+  struct Cached {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec made{};
+    uint64_t used = 0;
+    std::shared_ptr<const DirectoryListing> listing;
+  };
+  static constexpr size_t kCachedListings = 16;
+
+  std::vector<std::pair<std::string, bool>> directories_;
+  std::map<std::pair<std::string, bool>, uint32_t> numbers_;
+  std::map<uint32_t, Cached> cache_;
+  uint64_t clock_ = 0;
+};
+
+}  // namespace pc

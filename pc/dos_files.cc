@@ -1,0 +1,248 @@
+// File and directory functions of the emulated DOS: create, remove and enter directories,
+// delete files, attributes, and the current directory as DOS names it.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "pc/dos.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+
+namespace pc {
+
+namespace {
+
+constexpr size_t kNameLimit = 256;
+constexpr size_t kCurrentDirectoryBuffer = 64;
+
+// The error code for a failed host call on the entry a name named.
+uint16_t ErrorFor(int error, uint16_t missing) {
+  switch (error) {
+    case ENOENT:
+      return missing;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos_error::kPathNotFound;
+    default:
+      return dos_error::kAccessDenied;
+  }
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string::npos; }
+
+// The name in DS:DX, resolved. On failure the registers carry the error: `missing` when
+// only the last component does not exist (and `need_existing` asks for it), 03h for a bad
+// name or path, `wildcard` for a name with wildcards.
+std::optional<ResolvedName> NameIn(Machine& machine, Registers& regs, bool need_existing,
+                                   uint16_t missing, uint16_t wildcard) {
+  const auto name = ReadAsciiz(machine.memory, regs.ds, regs.dx, kNameLimit);
+  if (!name) {
+    DosFail(regs, dos_error::kPathNotFound);
+    return std::nullopt;
+  }
+  if (HasWildcard(*name)) {
+    DosFail(regs, wildcard);
+    return std::nullopt;
+  }
+  ResolvedName resolved = machine.drives.Resolve(machine.disk(), *name);
+  if (resolved.error != NameError::kNone) {
+    DosFail(regs, dos_error::kPathNotFound);
+    return std::nullopt;
+  }
+  if (need_existing && !resolved.exists) {
+    DosFail(regs, missing);
+    return std::nullopt;
+  }
+  return resolved;
+}
+
+// The DOS path of `host_path` (host names under the drive's root joined by backslashes) in
+// short names, as a listing of each directory on the way shows them.
+std::optional<std::string> ShortPath(Disk& disk, std::string directory,
+                                     std::string_view host_path) {
+  std::string short_path;
+  while (!host_path.empty()) {
+    const size_t separator = host_path.find('\\');
+    const std::string part(host_path.substr(0, separator));
+    host_path = separator == std::string_view::npos ? "" : host_path.substr(separator + 1);
+    std::vector<DiskEntry> entries;
+    if (!disk.List(directory, entries).ok()) return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (auto& entry : entries) names.push_back(std::move(entry.name));
+    const DirectoryListing listing = MakeListing(std::move(names));
+    const auto at = std::lower_bound(listing.host_names.begin(), listing.host_names.end(), part);
+    if (at == listing.host_names.end() || *at != part) return std::nullopt;
+    if (!short_path.empty()) short_path += '\\';
+    short_path += listing.short_names[static_cast<size_t>(at - listing.host_names.begin())];
+    directory += "/" + part;
+  }
+  return short_path;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadAsciiz(const Memory& memory, uint16_t segment, uint16_t offset,
+                                      size_t limit) {
+  std::string text;
+  for (size_t i = 0; i < limit; ++i) {
+    const char c = static_cast<char>(memory.ReadByte(segment, static_cast<uint16_t>(offset + i)));
+    if (c == '\0') return text;
+    text += c;
+  }
+  return std::nullopt;
+}
+
+void DosMakeDirectory(Machine& machine, Registers& regs) {
+  const auto resolved = NameIn(machine, regs, false, 0, dos_error::kPathNotFound);
+  if (!resolved) return;
+  if (resolved->exists) {
+    DosFail(regs, dos_error::kAccessDenied);
+    return;
+  }
+  if (const DiskResult r = machine.disk().MakeDir(resolved->path); !r.ok()) {
+    DosFail(regs, ErrorFor(r.error, dos_error::kPathNotFound));
+    return;
+  }
+  DosSucceed(regs);
+}
+
+void DosRemoveDirectory(Machine& machine, Registers& regs) {
+  const auto resolved =
+      NameIn(machine, regs, true, dos_error::kPathNotFound, dos_error::kPathNotFound);
+  if (!resolved) return;
+  Disk& disk = machine.disk();
+  struct stat st {};
+  if (!disk.Stat(resolved->path, st).ok() || !S_ISDIR(st.st_mode)) {
+    DosFail(regs, dos_error::kPathNotFound);
+    return;
+  }
+  if (resolved->dos_path.empty()) {
+    DosFail(regs, dos_error::kAccessDenied);  // a drive's root
+    return;
+  }
+  // The host would remove a directory that is some process's current one; DOS refuses to
+  // remove a drive's current directory, whatever the drive it is on.
+  std::string current;
+  if (machine.drives.CurrentDirectory(disk, resolved->drive, current) == NameError::kNone &&
+      current == resolved->dos_path) {
+    DosFail(regs, dos_error::kCurrentDirectory);
+    return;
+  }
+  if (const DiskResult r = disk.RemoveDir(resolved->path); !r.ok()) {
+    DosFail(regs, ErrorFor(r.error, dos_error::kPathNotFound));
+    return;
+  }
+  DosSucceed(regs);
+}
+
+void DosChangeDirectory(Machine& machine, Registers& regs) {
+  const auto name = ReadAsciiz(machine.memory, regs.ds, regs.dx, kNameLimit);
+  if (!name || HasWildcard(*name) ||
+      machine.drives.ChangeDirectory(machine.disk(), *name) != NameError::kNone) {
+    DosFail(regs, dos_error::kPathNotFound);
+    return;
+  }
+  DosSucceed(regs);
+}
+
+void DosDeleteFile(Machine& machine, Registers& regs) {
+  const auto resolved =
+      NameIn(machine, regs, true, dos_error::kFileNotFound, dos_error::kFileNotFound);
+  if (!resolved) return;
+  Disk& disk = machine.disk();
+  struct stat st {};
+  if (!disk.Stat(resolved->path, st).ok() && !disk.LinkStat(resolved->path, st).ok()) {
+    DosFail(regs, dos_error::kFileNotFound);
+    return;
+  }
+  // Linux unlinks a file whatever its permissions; DOS keeps a read-only file.
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)) {
+    DosFail(regs, dos_error::kAccessDenied);
+    return;
+  }
+  if (const DiskResult r = disk.Unlink(resolved->path); !r.ok()) {
+    DosFail(regs, ErrorFor(r.error, dos_error::kFileNotFound));
+    return;
+  }
+  DosSucceed(regs);
+}
+
+void DosGetAttributes(Machine& machine, Registers& regs) {
+  const auto resolved =
+      NameIn(machine, regs, true, dos_error::kFileNotFound, dos_error::kFileNotFound);
+  if (!resolved) return;
+  struct stat st {};
+  if (const DiskResult r = machine.disk().Stat(resolved->path, st); !r.ok()) {
+    DosFail(regs, ErrorFor(r.error, dos_error::kFileNotFound));
+    return;
+  }
+  uint8_t bits = attr::kDirectory;  // a drive's root
+  if (!resolved->dos_path.empty()) {
+    const size_t slash = resolved->path.find_last_of('/');
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(resolved->path)
+                                      : std::string_view(resolved->path).substr(slash + 1);
+    bits = machine.dos.attributes.Read(machine.disk(), resolved->path, st, name);
+  }
+  regs.cx = bits;
+  regs.ax = bits;
+  DosSucceed(regs);
+}
+
+void DosSetAttributes(Machine& machine, Registers& regs) {
+  const auto resolved =
+      NameIn(machine, regs, true, dos_error::kFileNotFound, dos_error::kFileNotFound);
+  if (!resolved) return;
+  struct stat st {};
+  if (const DiskResult r = machine.disk().Stat(resolved->path, st); !r.ok()) {
+    DosFail(regs, ErrorFor(r.error, dos_error::kFileNotFound));
+    return;
+  }
+  const uint16_t bits = regs.cx;
+  // A volume bit, the bits above archive, or a directory bit on a file cannot be set.
+  const bool directory = S_ISDIR(st.st_mode);
+  if ((bits & ~0x3F) != 0 || (bits & attr::kVolume) != 0 ||
+      ((bits & attr::kDirectory) != 0 && !directory) || resolved->dos_path.empty()) {
+    DosFail(regs, dos_error::kAccessDenied);
+    return;
+  }
+  if (const int error = machine.dos.attributes.Write(machine.disk(), resolved->path, st,
+                                                     static_cast<uint8_t>(bits));
+      error != 0) {
+    DosFail(regs, ErrorFor(error, dos_error::kFileNotFound));
+    return;
+  }
+  DosSucceed(regs);
+}
+
+void DosCurrentDirectory(Machine& machine, Registers& regs) {
+  const uint8_t number = Registers::Low(regs.dx);
+  const char letter = number == 0    ? machine.drives.DefaultDrive()
+                      : number <= 26 ? static_cast<char>('A' + number - 1)
+                                     : 0;
+  const auto& root = machine.drives.Root(letter);
+  std::string host_path;
+  if (letter == 0 || !root ||
+      machine.drives.CurrentDirectory(machine.disk(), letter, host_path) != NameError::kNone) {
+    DosFail(regs, dos_error::kInvalidDrive);
+    return;
+  }
+  // A directory that DOS could not hold (the process started deeper than 63 characters
+  // below the root) is reported as an invalid drive rather than cut or overrun.
+  const auto dos_path = ShortPath(machine.disk(), *root, host_path);
+  if (!dos_path || dos_path->size() >= kCurrentDirectoryBuffer) {
+    DosFail(regs, dos_error::kInvalidDrive);
+    return;
+  }
+  for (size_t i = 0; i <= dos_path->size(); ++i) {
+    const uint8_t byte = i < dos_path->size() ? static_cast<uint8_t>((*dos_path)[i]) : 0;
+    machine.memory.WriteByte(regs.ds, static_cast<uint16_t>(regs.si + i), byte);
+  }
+  regs.ax = 0x0100;
+  DosSucceed(regs);
+}
+
+}  // namespace pc

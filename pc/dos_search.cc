@@ -1,0 +1,248 @@
+// Directory search: the transfer area, find first and find next over host directories.
+#include "pc/dos_search.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "pc/dos.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t kCheckSeed = 0x5EA7;
+constexpr size_t kCheckAt = 19;
+// The longest specification read from the program; DOS takes at most 80 characters, and
+// the resolver refuses longer ones.
+constexpr size_t kSpecificationLimit = 256;
+
+uint16_t CheckWord(std::span<const uint8_t> bytes) {
+  uint32_t hash = kCheckSeed;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 0x01000193u;
+  return static_cast<uint16_t>(hash ^ hash >> 16);
+}
+
+void Put24(std::span<uint8_t> at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+  at[2] = static_cast<uint8_t>(value >> 16);
+}
+
+uint32_t Get24(std::span<const uint8_t> at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16;
+}
+
+// The transfer area in memory; offsets wrap inside its segment as DOS's do.
+class TransferArea {
+ public:
+  TransferArea(Memory& memory, const DosState& dos)
+      : memory_(memory), segment_(dos.dta_segment), offset_(dos.dta_offset) {}
+
+  uint8_t Byte(size_t at) const { return memory_.ReadByte(segment_, Offset(at)); }
+  void SetByte(size_t at, uint8_t value) { memory_.WriteByte(segment_, Offset(at), value); }
+  void SetWord(size_t at, uint16_t value) {
+    SetByte(at, static_cast<uint8_t>(value));
+    SetByte(at + 1, static_cast<uint8_t>(value >> 8));
+  }
+
+  std::optional<SearchState> State() const {
+    std::array<uint8_t, kSearchStateBytes> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = Byte(i);
+    return UnpackSearchState(bytes);
+  }
+  void SetState(const SearchState& state) {
+    std::array<uint8_t, kSearchStateBytes> bytes{};
+    PackSearchState(state, bytes);
+    for (size_t i = 0; i < bytes.size(); ++i) SetByte(i, bytes[i]);
+  }
+
+ private:
+  uint16_t Offset(size_t at) const { return static_cast<uint16_t>(offset_ + at); }
+  Memory& memory_;
+  uint16_t segment_;
+  uint16_t offset_;
+};
+
+// What a search shows of one entry.
+struct Found {
+  std::string name;  // its short name
+  uint8_t attributes = 0;
+  DosStamp stamp;
+  uint32_t size = 0;
+};
+
+void WriteFound(TransferArea& area, const Found& found) {
+  area.SetByte(kFoundAttribute, found.attributes);
+  area.SetWord(kFoundTime, found.stamp.time);
+  area.SetWord(kFoundDate, found.stamp.date);
+  area.SetWord(kFoundSize, static_cast<uint16_t>(found.size));
+  area.SetWord(kFoundSize + 2, static_cast<uint16_t>(found.size >> 16));
+  for (size_t i = 0; i < kFoundNameBytes; ++i) {
+    area.SetByte(kFoundName + i, i < found.name.size() ? static_cast<uint8_t>(found.name[i]) : 0);
+  }
+}
+
+uint32_t SizeField(const struct stat& st) {
+  if (S_ISDIR(st.st_mode) || st.st_size < 0) return 0;
+  return static_cast<uint32_t>(std::min<int64_t>(st.st_size, UINT32_MAX));
+}
+
+// Goes on with a search from the entry its state names: the first entry from there that
+// the template and the mask admit is written to the transfer area with the state for the
+// step after it. A subdirectory lists "." and ".." before its entries.
+void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) {
+  TransferArea area(machine.memory, machine.dos);
+  DirectoryTable& table = machine.dos.directories;
+  const std::string* directory = table.Path(state.directory);
+  int error = 0;
+  const auto listing =
+      directory == nullptr ? nullptr : table.Listing(machine.disk(), state.directory, fresh, error);
+  if (listing == nullptr) {
+    DosFail(regs, dos_error::kNoMoreFiles);
+    return;
+  }
+  const uint32_t dots = table.IsRoot(state.directory) ? 0 : 2;
+  const auto total =
+      static_cast<uint32_t>(std::min<size_t>(listing->host_names.size() + dots, kMaxSearchIndex));
+  for (uint32_t index = state.next; index < total; ++index) {
+    const bool dot = index < dots;
+    const size_t entry = index - dots;
+    const FcbName fcb = dot ? ToFcbName(index == 0 ? "." : "..") : listing->fcb_names[entry];
+    if (!TemplateMatches(state.pattern, fcb)) continue;
+    const std::string path =
+        *directory + (dot ? (index == 0 ? "/." : "/..") : "/" + listing->host_names[entry]);
+    struct stat st {};
+    if (!machine.disk().Stat(path, st).ok()) continue;  // gone, or a link to nothing
+    Found found;
+    found.attributes =
+        dot ? attr::kDirectory
+            : machine.dos.attributes.Read(machine.disk(), path, st, listing->host_names[entry]);
+    if (!MaskAdmits(state.attributes, found.attributes)) continue;
+    found.name = dot ? (index == 0 ? "." : "..") : listing->short_names[entry];
+    found.stamp = StampOf(st.st_mtim.tv_sec);
+    found.size = SizeField(st);
+    state.next = index + 1;
+    area.SetState(state);
+    WriteFound(area, found);
+    regs.ax = 0;
+    DosSucceed(regs);
+    return;
+  }
+  state.next = total;
+  area.SetState(state);
+  DosFail(regs, dos_error::kNoMoreFiles);
+}
+
+}  // namespace
+
+void PackSearchState(const SearchState& state, std::span<uint8_t, kSearchStateBytes> bytes) {
+  bytes[0] = state.drive;
+  std::copy(state.pattern.begin(), state.pattern.end(), bytes.begin() + 1);
+  bytes[0x0C] = state.attributes;
+  Put24(bytes.subspan(0x0D, 3), std::min(state.next, kMaxSearchIndex));
+  Put24(bytes.subspan(0x10, 3), state.directory);
+  const uint16_t check = CheckWord(bytes.first(kCheckAt));
+  bytes[kCheckAt] = static_cast<uint8_t>(check);
+  bytes[kCheckAt + 1] = static_cast<uint8_t>(check >> 8);
+}
+
+std::optional<SearchState> UnpackSearchState(std::span<const uint8_t, kSearchStateBytes> bytes) {
+  const uint16_t check = static_cast<uint16_t>(bytes[kCheckAt] | bytes[kCheckAt + 1] << 8);
+  if (check != CheckWord(bytes.first(kCheckAt))) return std::nullopt;
+  SearchState state;
+  state.drive = bytes[0];
+  std::copy(bytes.begin() + 1, bytes.begin() + 12, state.pattern.begin());
+  state.attributes = bytes[0x0C];
+  state.next = Get24(bytes.subspan(0x0D, 3));
+  state.directory = Get24(bytes.subspan(0x10, 3));
+  return state;
+}
+
+bool MaskAdmits(uint8_t mask, uint8_t entry) {
+  constexpr uint8_t kSpecial = attr::kHidden | attr::kSystem | attr::kDirectory | attr::kVolume;
+  return (entry & kSpecial & ~mask) == 0;
+}
+
+bool AsksForLabel(uint8_t mask) {
+  return (mask & ~(attr::kReadOnly | attr::kArchive)) == attr::kVolume;
+}
+
+void DosSetTransferArea(Machine& machine, Registers& regs) {
+  machine.dos.dta_segment = regs.ds;
+  machine.dos.dta_offset = regs.dx;
+}
+
+void DosGetTransferArea(Machine& machine, Registers& regs) {
+  regs.es = machine.dos.dta_segment;
+  regs.bx = machine.dos.dta_offset;
+}
+
+void DosFindFirst(Machine& machine, Registers& regs) {
+  const auto specification = ReadAsciiz(machine.memory, regs.ds, regs.dx, kSpecificationLimit);
+  if (!specification) {
+    DosFail(regs, dos_error::kPathNotFound);
+    return;
+  }
+  const std::string& spec = *specification;
+  // The directory part, as a name the resolver takes: "X:" for the drive's current
+  // directory, "\" or "X:\" for its root.
+  const bool has_drive = spec.size() >= 2 && spec[1] == ':';
+  const size_t start = has_drive ? 2 : 0;
+  const size_t separator = spec.find_last_of("\\/");
+  std::string directory_name;
+  std::string pattern;
+  if (separator == std::string::npos || separator < start) {
+    directory_name =
+        has_drive ? spec.substr(0, 2) : std::string{machine.drives.DefaultDrive(), ':'};
+    pattern = spec.substr(start);
+  } else {
+    directory_name = spec.substr(0, separator == start ? separator + 1 : separator);
+    pattern = spec.substr(separator + 1);
+  }
+  Disk& disk = machine.disk();
+  const ResolvedName resolved = machine.drives.Resolve(disk, directory_name);
+  struct stat st {};
+  std::string real;
+  if (resolved.error != NameError::kNone || !resolved.exists ||
+      !disk.Stat(resolved.path, st).ok() || !S_ISDIR(st.st_mode) ||
+      !disk.RealPath(resolved.path, real).ok()) {
+    DosFail(regs, dos_error::kPathNotFound);
+    return;
+  }
+  const auto pattern_fcb = SearchTemplate(pattern);
+  if (!pattern_fcb) {
+    DosFail(regs, dos_error::kPathNotFound);
+    return;
+  }
+  const auto number = machine.dos.directories.Number(real, resolved.dos_path.empty());
+  const uint8_t mask = Registers::Low(regs.cx);
+  if (pattern.empty() || !number || AsksForLabel(mask)) {
+    // No drive carries a volume label. The state written makes the next step end too.
+    TransferArea area(machine.memory, machine.dos);
+    SearchState state{static_cast<uint8_t>(resolved.drive - 'A'), *pattern_fcb, mask,
+                      kMaxSearchIndex, number.value_or(0)};
+    area.SetState(state);
+    DosFail(regs, dos_error::kNoMoreFiles);
+    return;
+  }
+  Continue(machine, regs,
+           SearchState{static_cast<uint8_t>(resolved.drive - 'A'), *pattern_fcb, mask, 0, *number},
+           true);
+}
+
+void DosFindNext(Machine& machine, Registers& regs) {
+  const auto state = TransferArea(machine.memory, machine.dos).State();
+  if (!state) {
+    DosFail(regs, dos_error::kNoMoreFiles);
+    return;
+  }
+  Continue(machine, regs, *state, false);
+}
+
+}  // namespace pc

@@ -1,0 +1,269 @@
+// Entries as DOS shows them: time stamps, the attribute record, attributes kept without
+// extended attributes, and the listing cache.
+#include "pc/dos_entries.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "host/faulty_disk.h"
+#include "host/posix_disk.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+template <typename Case>
+std::string Label(const testing::TestParamInfo<Case>& case_info) {
+  return case_info.param.label;
+}
+
+// Runs the test in UTC, so a host time gives known DOS words.
+class InUtc {
+ public:
+  InUtc() {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~InUtc() {
+    if (saved_.empty()) {
+      unsetenv("TZ");
+    } else {
+      setenv("TZ", saved_.c_str(), 1);
+    }
+    tzset();
+  }
+  InUtc(const InUtc&) = delete;
+  InUtc& operator=(const InUtc&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+struct StampCase {
+  const char* label;
+  time_t seconds;
+  uint16_t date;
+  uint16_t time;
+};
+
+class StampTest : public testing::TestWithParam<StampCase> {};
+
+TEST_P(StampTest, ClampsToDosRange) {
+  InUtc utc;
+  const pc::DosStamp stamp = pc::StampOf(GetParam().seconds);
+  EXPECT_EQ(stamp.date, GetParam().date);
+  EXPECT_EQ(stamp.time, GetParam().time);
+}
+
+constexpr uint16_t kLastDate = 127 << 9 | 12 << 5 | 31;
+constexpr uint16_t kLastTime = 23 << 11 | 59 << 5 | 29;
+
+INSTANTIATE_TEST_SUITE_P(HostTimes, StampTest,
+                         testing::Values(StampCase{"Epoch", 0, 0x0021, 0},
+                                         StampCase{"BeforeEpoch", -86400 * 400, 0x0021, 0},
+                                         StampCase{"LastSecondOf1979", 315532799, 0x0021, 0},
+                                         StampCase{"FirstSecondsOf1980", 315532801, 0x0021, 0},
+                                         StampCase{"March1991Evening", 668379908,
+                                                   11 << 9 | 3 << 5 | 7, 21 << 11 | 5 << 5 | 4},
+                                         StampCase{"Year2107", 4354819199, kLastDate, kLastTime},
+                                         StampCase{"Year2150", 5680281600, kLastDate, kLastTime}),
+                         Label<StampCase>);
+
+struct RecordCase {
+  const char* label;
+  std::string value;
+  std::optional<uint8_t> bits;
+};
+
+class AttributeRecordTest : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(AttributeRecordTest, Parses) {
+  EXPECT_EQ(pc::ParseAttributeRecord(GetParam().value), GetParam().bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, AttributeRecordTest,
+    testing::Values(
+        RecordCase{"Plain", "0x22", 0x22}, RecordCase{"WithNul", std::string("0x22\0", 5), 0x22},
+        // A longer record: the text, a NUL, then binary version data.
+        RecordCase{"WithBlob", std::string("0x21\0\0\0\5\0\0\0\x21\0\0\0", 16), 0x21},
+        RecordCase{"CapitalX", "0X7", 0x07}, RecordCase{"WideBitsKeepLowByte", "0x2020", 0x20},
+        RecordCase{"NoPrefix", "22", std::nullopt}, RecordCase{"NoDigits", "0x", std::nullopt},
+        RecordCase{"Empty", "", std::nullopt}),
+    Label<RecordCase>);
+
+class AttributeStoreTest : public testing::Test {
+ protected:
+  AttributeStoreTest() { std::filesystem::create_directory(dir.File("sub")); }
+  uint8_t Read(const std::string& name) {
+    struct stat st {};
+    EXPECT_TRUE(disk.Stat(dir.File(name), st).ok()) << name;
+    return store.Read(disk, dir.File(name), st, name);
+  }
+  int Write(const std::string& name, uint8_t bits) {
+    struct stat st {};
+    EXPECT_TRUE(disk.Stat(dir.File(name), st).ok()) << name;
+    return store.Write(disk, dir.File(name), st, bits);
+  }
+  bool Writable(const std::string& name) {
+    struct stat st {};
+    stat(dir.File(name).c_str(), &st);
+    return (st.st_mode & S_IWUSR) != 0;
+  }
+  bool HasRecords() {
+    dir.Write("probe", "");
+    return setxattr(dir.File("probe").c_str(), pc::kDosAttributeName, "0x20", 4, 0) == 0;
+  }
+
+  testing_support::TempDir dir;
+  host::PosixDisk posix;
+  host::FaultyDisk disk{posix};
+  pc::AttributeStore store;
+};
+
+TEST_F(AttributeStoreTest, EntriesWithoutRecord) {
+  dir.Write("plain.txt", "x");
+  dir.Write(".profile", "x");
+  dir.Write("locked.txt", "x");
+  chmod(dir.File("locked.txt").c_str(), 0444);
+  EXPECT_EQ(Read("plain.txt"), pc::attr::kArchive);
+  EXPECT_EQ(Read(".profile"), pc::attr::kArchive | pc::attr::kHidden);
+  EXPECT_EQ(Read("locked.txt"), pc::attr::kArchive | pc::attr::kReadOnly);
+  EXPECT_EQ(Read("sub"), pc::attr::kDirectory);
+}
+
+TEST_F(AttributeStoreTest, ReadsRecordsOtherToolsWrote) {
+  if (!HasRecords()) GTEST_SKIP() << "no extended attributes here";
+  const std::string forms[] = {"0x22", std::string("0x22\0", 5),
+                               std::string("0x22\0\0\0\5\0\0\0\x22\0\0\0", 16)};
+  for (const std::string& form : forms) {
+    dir.Write("f", "x");
+    ASSERT_EQ(setxattr(dir.File("f").c_str(), pc::kDosAttributeName, form.data(), form.size(), 0),
+              0);
+    EXPECT_EQ(Read("f"), 0x22) << form.size();
+  }
+}
+
+TEST_F(AttributeStoreTest, ReadOnlyIsThePermissionAndTheRestTheRecord) {
+  if (!HasRecords()) GTEST_SKIP() << "no extended attributes here";
+  dir.Write("f", "x");
+  ASSERT_EQ(Write("f", pc::attr::kReadOnly | pc::attr::kHidden), 0);
+  EXPECT_EQ(Read("f"), pc::attr::kReadOnly | pc::attr::kHidden);
+  EXPECT_FALSE(Writable("f"));
+  char value[16] = {};
+  const ssize_t size = getxattr(dir.File("f").c_str(), pc::kDosAttributeName, value, sizeof value);
+  EXPECT_EQ(std::string(value, static_cast<size_t>(std::max<ssize_t>(size, 0))), "0x3");
+  // The record of a read-only file is rewritten too (write permission lent for it).
+  ASSERT_EQ(Write("f", pc::attr::kReadOnly | pc::attr::kSystem), 0);
+  EXPECT_EQ(Read("f"), pc::attr::kReadOnly | pc::attr::kSystem);
+  ASSERT_EQ(Write("f", 0), 0);
+  EXPECT_EQ(Read("f"), 0);
+  EXPECT_TRUE(Writable("f"));
+  // A directory keeps its read-only bit in the record, and its directory bit.
+  ASSERT_EQ(Write("sub", pc::attr::kReadOnly | pc::attr::kArchive), 0);
+  EXPECT_EQ(Read("sub"), pc::attr::kDirectory | pc::attr::kReadOnly | pc::attr::kArchive);
+  EXPECT_TRUE(Writable("sub"));
+}
+
+TEST_F(AttributeStoreTest, KeepsBitsWhereTheFileSystemHasNoRecords) {
+  disk.Inject({host::DiskOp::kGetAttribute, ENOTSUP, 1, "", true});
+  disk.Inject({host::DiskOp::kSetAttribute, ENOTSUP, 1, "", true});
+  dir.Write("f", "x");
+  dir.Write(".dot", "x");
+  EXPECT_EQ(Read(".dot"), pc::attr::kArchive | pc::attr::kHidden);
+  ASSERT_EQ(Write("f", pc::attr::kHidden | pc::attr::kSystem | pc::attr::kReadOnly), 0);
+  EXPECT_EQ(Read("f"), pc::attr::kHidden | pc::attr::kSystem | pc::attr::kReadOnly);
+  EXPECT_FALSE(Writable("f"));
+  ASSERT_EQ(Write(".dot", 0), 0);
+  EXPECT_EQ(Read(".dot"), 0);
+}
+
+TEST_F(AttributeStoreTest, OtherRecordFailuresAreReported) {
+  disk.Inject({host::DiskOp::kSetAttribute, EIO});
+  dir.Write("f", "x");
+  EXPECT_EQ(Write("f", pc::attr::kHidden), EIO);
+  EXPECT_EQ(Read("f"), pc::attr::kArchive);
+}
+
+class DirectoryTableTest : public testing::Test {
+ protected:
+  std::shared_ptr<const pc::DirectoryListing> Listing(bool fresh) {
+    int error = 0;
+    auto listing = table.Listing(disk, number, fresh, error);
+    EXPECT_EQ(error, 0);
+    return listing;
+  }
+  // Moves the directory's time stamp into the past, as if it had been still for a while.
+  void Settle() {
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, dir.path().c_str(), times, 0);
+  }
+
+  testing_support::TempDir dir;
+  host::PosixDisk posix;
+  host::FaultyDisk disk{posix};
+  pc::DirectoryTable table;
+  uint32_t number = *table.Number(dir.path(), false);
+};
+
+TEST_F(DirectoryTableTest, NumbersAreStable) {
+  EXPECT_EQ(table.Number(dir.path(), false), number);
+  const auto root = table.Number(dir.path(), true);
+  EXPECT_NE(root, number);
+  EXPECT_TRUE(table.IsRoot(*root));
+  EXPECT_FALSE(table.IsRoot(number));
+  EXPECT_EQ(*table.Path(number), dir.path());
+  EXPECT_EQ(table.Path(99), nullptr);
+}
+
+TEST_F(DirectoryTableTest, ListingIsSortedWithShortNames) {
+  dir.Write("b.txt", "");
+  dir.Write("A long name.txt", "");
+  dir.Write("a.txt", "");
+  const auto listing = Listing(true);
+  EXPECT_EQ(listing->host_names, (std::vector<std::string>{"A long name.txt", "a.txt", "b.txt"}));
+  EXPECT_EQ(listing->short_names, (std::vector<std::string>{"ALONGN~1.TXT", "A.TXT", "B.TXT"}));
+  EXPECT_EQ(listing->Find("ALONGN~1.TXT"), 0u);
+  EXPECT_EQ(listing->Find("C.TXT"), std::nullopt);
+}
+
+TEST_F(DirectoryTableTest, CachedUntilTheDirectoryChanges) {
+  dir.Write("a", "");
+  Settle();
+  Listing(true);
+  Listing(true);
+  Listing(false);
+  EXPECT_EQ(disk.calls(host::DiskOp::kList), 1);
+  dir.Write("b", "");  // the directory's time stamp moves to now
+  EXPECT_EQ(Listing(false)->host_names.size(), 2u);
+  EXPECT_EQ(disk.calls(host::DiskOp::kList), 2);
+}
+
+TEST_F(DirectoryTableTest, FreshListingSeesChangesWithinTheSameTimeStamp) {
+  dir.Write("a", "");
+  struct stat before {};
+  stat(dir.path().c_str(), &before);
+  Listing(true);
+  dir.Write("b", "");
+  // The old time stamp put back, as a change within one tick of the clock leaves it: the
+  // listing was made too soon after that stamp to be trusted for a new search.
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  utimensat(AT_FDCWD, dir.path().c_str(), times, 0);
+  EXPECT_EQ(Listing(true)->host_names.size(), 2u);
+}
+
+TEST_F(DirectoryTableTest, ListingFailureIsReported) {
+  disk.Inject({host::DiskOp::kList, EACCES});
+  int error = 0;
+  EXPECT_EQ(table.Listing(disk, number, true, error), nullptr);
+  EXPECT_EQ(error, EACCES);
+}
+
+}  // namespace
