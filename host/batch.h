@@ -35,8 +35,7 @@ class Batch : public pc::Display, public pc::KeySource, public pc::ClockSource, 
   void Finish(const pc::Memory& memory);
 
   void Present(const pc::Memory&) override {}
-  // No key ever comes; a wait (for another program's lock) naps briefly instead of spinning.
-  void Poll(pc::KeyboardBuffer&, bool idle) override;
+  void Poll(pc::KeyboardBuffer&, bool) override {}
   double SecondsSinceMidnight() override;
   void Tone(int hertz, double seconds) override;
 

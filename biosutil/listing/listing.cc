@@ -1,0 +1,149 @@
+// Directory listing over the directory search: decoding, scanning and choosing.
+#include "biosutil/listing/listing.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "biosutil/files.h"
+#include "runtime/numbers.h"
+#include "scrnutil/list_chooser.h"
+
+namespace biosutil {
+
+namespace {
+
+constexpr size_t kNameWidth = 12;
+constexpr int kMaxRows = 32767;
+
+uint8_t ByteAt(const std::string& buffer, size_t at) {
+  return at < buffer.size() ? static_cast<uint8_t>(buffer[at]) : 0;
+}
+
+uint16_t WordAt(const std::string& buffer, size_t at) {
+  return static_cast<uint16_t>(ByteAt(buffer, at) | ByteAt(buffer, at + 1) << 8);
+}
+
+// A number in `width` characters: blank-padded on the left, or zero-padded.
+std::string Padded(unsigned value, size_t width, char pad) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), pad);
+  return digits;
+}
+
+bool Selected(const std::string& filter, int attribute) {
+  constexpr std::string_view kBitLetters = "RHSVDA";
+  if (attribute == 0 && filter.find('N') != std::string::npos) return true;
+  for (size_t bit = 0; bit < kBitLetters.size(); ++bit) {
+    if ((attribute >> bit & 1) != 0 && filter.find(kBitLetters[bit]) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string SizeText(const DirRow& row) {
+  if (row[4].find('V') != std::string::npos) return "  <VOL>";
+  if (row[4].find('D') != std::string::npos) return "  <DIR>";
+  std::string size = row[3].substr(std::min(row[3].find_first_not_of(' '), row[3].size()));
+  if (size.size() > 7) return size.substr(size.size() - 7);
+  return std::string(7 - size.size(), ' ') + size;
+}
+
+struct LineFormat {
+  int width;
+  const char* title;
+};
+
+LineFormat FormatOf(int mode) {
+  switch (mode) {
+    case 1:
+      return {21, "[FileName  -  Size]"};
+    case 2:
+      return {45, "[FileName  -   Size   -   Date   -   Time]"};
+    case 3:
+      return {53, "[FileName  -   Size   -   Date   -   Time  -   Attr]"};
+    default:
+      return {14, "[FileName]"};
+  }
+}
+
+std::string Line(const DirRow& row, int mode) {
+  if (mode < 1 || mode > 3) return row[0];
+  std::string line = row[0] + "  " + SizeText(row);
+  if (mode >= 2) line += "  " + row[1] + "  " + row[2];
+  if (mode == 3) line += "  " + row[4];
+  return line;
+}
+
+}  // namespace
+
+void ParseDirEntry(const std::string& buffer, DirEntry& entry) {
+  entry.attribute = ByteAt(buffer, 21);
+  const uint16_t time = WordAt(buffer, 22);
+  unsigned hours = time >> 11;
+  const unsigned minutes = time >> 5 & 0x3F;
+  const unsigned seconds = 2 * (time & 0x1F);
+  const char* suffix = "am";
+  if (hours > 11) {
+    hours -= 12;
+    suffix = "pm";
+  }
+  if (hours == 0) hours = 12;
+  entry.time = Padded(hours, 2, ' ') + ":" + Padded(minutes, 2, '0') + ":" +
+               Padded(seconds, 2, '0') + suffix;
+  const uint16_t date = WordAt(buffer, 24);
+  entry.date = Padded(date >> 5 & 0x0F, 2, ' ') + "-" + Padded(date & 0x1F, 2, '0') + "-" +
+               Padded(1980 + (date >> 9), 4, '0');
+  entry.size =
+      static_cast<int32_t>(uint32_t{WordAt(buffer, 26)} | uint32_t{WordAt(buffer, 28)} << 16);
+  std::string name;
+  for (size_t at = 30; at < buffer.size() && buffer[at] != '\0'; ++at) name += buffer[at];
+  name.resize(kNameWidth, ' ');
+  entry.name = std::move(name);
+}
+
+void ScanDirectory(std::string& path, DirTable& table, const std::string& filter, int16_t& count) {
+  count = 0;
+  if (path.empty()) {
+    std::string current;
+    GetCurrentDir(current);
+    path = current + (current.size() == 3 ? "*.*" : "\\*.*");
+  }
+  std::string buffer;
+  int16_t err = 0;
+  FindFirstEntry(path, buffer, err, 0x3F);
+  while (err == 0 && count < kMaxRows) {
+    const int attribute = ByteAt(buffer, 21);
+    if (Selected(filter, attribute)) {
+      DirEntry entry;
+      ParseDirEntry(buffer, entry);
+      ++count;
+      const auto row = static_cast<size_t>(count);
+      if (table.size() <= row) table.resize(row + 1);
+      table[row] = DirRow{entry.name, entry.date, entry.time,
+                          runtime::NumberText(int64_t{entry.size}), AttributeText(entry.attribute)};
+    }
+    FindNextEntry(path, buffer, err, 0x3F);
+  }
+}
+
+void DirectoryChooser(int top, int left, int item_fg, int frame_fg, int bg, int style, int mode,
+                      int16_t& visible, const DirTable& table, int16_t& choice,
+                      std::string& marks) {
+  int16_t count = 0;
+  while (count < kMaxRows && static_cast<size_t>(count) + 1 < table.size() &&
+         !table[static_cast<size_t>(count) + 1][0].empty()) {
+    ++count;
+  }
+  if (count == 0) return;
+  std::vector<std::string> lines(static_cast<size_t>(count) + 1);
+  for (int16_t row = 1; row <= count; ++row) {
+    lines[static_cast<size_t>(row)] = Line(table[static_cast<size_t>(row)], mode);
+  }
+  if (visible > count) visible = count;
+  const LineFormat format = FormatOf(mode);
+  scrnutil::ListChooser(top, left, item_fg, frame_fg, bg, style, count, visible, format.width,
+                        lines, format.title, choice, marks);
+}
+
+}  // namespace biosutil
