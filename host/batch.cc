@@ -1,6 +1,7 @@
 // The batch presenter: the used rows of the screen as lines on standard output.
 #include "host/batch.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,6 +16,8 @@
 namespace host {
 
 namespace {
+
+constexpr int kIdleNapMilliseconds = 10;
 
 bool Blank(uint8_t c) { return c == ' ' || c == 0 || c == 0xFF; }
 
@@ -33,6 +36,10 @@ Batch::~Batch() = default;
 void Batch::PlugInto(pc::Machine& machine) {
   machine.Plug(this, this, this, this);
   if (!machine.HasDisk()) machine.PlugDisk(&SystemDisk());
+}
+
+void Batch::Poll(pc::KeyboardBuffer&, bool idle) {
+  if (idle) poll(nullptr, 0, kIdleNapMilliseconds);
 }
 
 double Batch::SecondsSinceMidnight() { return LocalSecondsSinceMidnight(); }

@@ -35,7 +35,8 @@ class Batch : public pc::Display, public pc::KeySource, public pc::ClockSource, 
   void Finish(const pc::Memory& memory);
 
   void Present(const pc::Memory&) override {}
-  void Poll(pc::KeyboardBuffer&, bool) override {}
+  // No key ever comes; a wait (for another program's lock) naps briefly instead of spinning.
+  void Poll(pc::KeyboardBuffer&, bool idle) override;
   double SecondsSinceMidnight() override;
   void Tone(int hertz, double seconds) override;
 

@@ -7,10 +7,31 @@ using pc::DiskResult;
 
 const char* DiskOpName(DiskOp op) {
   static constexpr const char* kNames[] = {
-      "open",  "read",       "write",         "seek",          "truncate",         "sync",
-      "close", "stat",       "rename",        "link",          "unlink",           "mkdir",
-      "list",  "free space", "get attribute", "set attribute", "remove attribute", "change mode",
-      "lock",  "real path",  "current dir",   "change dir",
+      "open",
+      "read",
+      "write",
+      "seek",
+      "truncate",
+      "sync",
+      "close",
+      "stat",
+      "rename",
+      "link",
+      "unlink",
+      "mkdir",
+      "list",
+      "free space",
+      "get attribute",
+      "set attribute",
+      "remove attribute",
+      "change mode",
+      "lock",
+      "real path",
+      "current dir",
+      "change dir",
+      "read link",
+      "access",
+      "change owner",
   };
   return kNames[static_cast<size_t>(op)];
 }
@@ -163,6 +184,21 @@ DiskResult FaultyDisk::CurrentDir(std::string& path) {
 DiskResult FaultyDisk::ChangeDir(const std::string& path) {
   if (const int e = Fails(DiskOp::kChangeDir, path)) return DiskResult::Fail(e);
   return inner_.ChangeDir(path);
+}
+
+DiskResult FaultyDisk::ReadLinkAt(int dir, const std::string& path, std::string& target) {
+  if (const int e = Fails(DiskOp::kReadLink, path)) return DiskResult::Fail(e);
+  return inner_.ReadLinkAt(dir, path, target);
+}
+
+DiskResult FaultyDisk::AccessAt(int dir, const std::string& path, int mode) {
+  if (const int e = Fails(DiskOp::kAccess, path)) return DiskResult::Fail(e);
+  return inner_.AccessAt(dir, path, mode);
+}
+
+DiskResult FaultyDisk::ChangeOwner(int fd, uid_t owner, gid_t group) {
+  if (const int e = FailsOn(DiskOp::kChangeOwner, fd)) return DiskResult::Fail(e);
+  return inner_.ChangeOwner(fd, owner, group);
 }
 
 }  // namespace host

@@ -33,6 +33,9 @@ enum class DiskOp {
   kRealPath,
   kCurrentDir,
   kChangeDir,
+  kReadLink,
+  kAccess,
+  kChangeOwner,
 };
 
 // Name of a kind for test output ("write", "sync" ...).
@@ -93,6 +96,9 @@ class FaultyDisk : public pc::Disk {
   pc::DiskResult RealPath(const std::string& path, std::string& resolved) override;
   pc::DiskResult CurrentDir(std::string& path) override;
   pc::DiskResult ChangeDir(const std::string& path) override;
+  pc::DiskResult ReadLinkAt(int dir, const std::string& path, std::string& target) override;
+  pc::DiskResult AccessAt(int dir, const std::string& path, int mode) override;
+  pc::DiskResult ChangeOwner(int fd, uid_t owner, gid_t group) override;
 
  private:
   struct Planned {

@@ -196,6 +196,17 @@ std::optional<uint8_t> Cp437For(char32_t cp) {
   return it->second;
 }
 
+// ESC followed at once by a printable byte is what terminals send for Alt and that key: the
+// DOS extended key for Alt+letter and Alt+digit; other printable keys with Alt have no DOS
+// code and are dropped, as the BIOS drops them. False for a byte that is not printable.
+bool AltKey(char c, std::vector<pc::Key>& out) {
+  if (c < 0x20 || c > 0x7E) return false;
+  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (letter) out.push_back(pc::Key::Extended(scan::AltLetter(c)));
+  if (c >= '0' && c <= '9') out.push_back(pc::Key::Extended(scan::AltDigit(c)));
+  return true;
+}
+
 bool IsContinuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
 
 }  // namespace
@@ -250,9 +261,20 @@ KeyDecoder::Result KeyDecoder::ParseEscape(std::string_view in, size_t& used,
 
   const char intro = in[1];
   if (intro != '[' && intro != 'O') {
-    // ESC ESC, or ESC before an ordinary byte (Alt+key): the ESC stands alone.
+    if (AltKey(intro, out)) {
+      used = 2;
+      return Result::kDone;
+    }
+    // ESC ESC, or ESC before a control byte or a character beyond ASCII: the ESC stands alone.
     out.push_back(pc::Key::Char(ctl::kEsc));
     used = 1;
+    return Result::kDone;
+  }
+  if (intro == '[' && in.size() >= 3 && in[2] == 'M') {
+    // A mouse report (ESC [ M and three bytes), from a mouse mode that an earlier program
+    // left on: swallowed whole, so its bytes are never typed.
+    if (in.size() < 6) return Result::kIncomplete;
+    used = 6;
     return Result::kDone;
   }
   if (intro == '[' && in.size() >= 3 && in[2] == '[') {
@@ -356,10 +378,15 @@ void KeyDecoder::Drain(bool expired, std::vector<pc::Key>& out) {
     const std::string_view rest = std::string_view(held_).substr(pos);
     if (ParseOne(rest, used, out) == Result::kIncomplete) {
       if (!expired) break;
-      // Nothing more came: the first byte stands alone (an unfinished UTF-8 character is
-      // dropped), and what followed it is read again as keys.
-      if (rest[0] == kEsc) out.push_back(pc::Key::Char(ctl::kEsc));
-      used = 1;
+      // Nothing more came. ESC and one byte is Alt and that key (Alt+O, Alt+[ look like
+      // the start of a sequence). Otherwise the first byte stands alone (an unfinished
+      // UTF-8 character is dropped), and what followed it is read again as keys.
+      if (rest.size() == 2 && rest[0] == kEsc && AltKey(rest[1], out)) {
+        used = 2;
+      } else {
+        if (rest[0] == kEsc) out.push_back(pc::Key::Char(ctl::kEsc));
+        used = 1;
+      }
     }
     pos += used;
   }

@@ -174,4 +174,26 @@ PosixDisk& SystemDisk() {
   return disk;
 }
 
+DiskResult PosixDisk::ReadLinkAt(int dir, const std::string& path, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = readlinkat(dir, path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return DiskResult::Fail(errno);
+    if (static_cast<size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(n));
+      target = std::move(buffer);
+      return DiskResult::Ok(n);
+    }
+    buffer.resize(buffer.size() * 2);  // possibly cut short: try again with room to spare
+  }
+}
+
+DiskResult PosixDisk::AccessAt(int dir, const std::string& path, int mode) {
+  return Check(faccessat(dir, path.c_str(), mode, AT_EACCESS));
+}
+
+DiskResult PosixDisk::ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return Check(fchown(fd, owner, group));
+}
+
 }  // namespace host

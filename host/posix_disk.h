@@ -33,6 +33,9 @@ class PosixDisk : public pc::Disk {
   pc::DiskResult RealPath(const std::string& path, std::string& resolved) override;
   pc::DiskResult CurrentDir(std::string& path) override;
   pc::DiskResult ChangeDir(const std::string& path) override;
+  pc::DiskResult ReadLinkAt(int dir, const std::string& path, std::string& target) override;
+  pc::DiskResult AccessAt(int dir, const std::string& path, int mode) override;
+  pc::DiskResult ChangeOwner(int fd, uid_t owner, gid_t group) override;
 };
 
 // The one POSIX disk of the process, which every host plugs into a machine that has none.

@@ -39,8 +39,27 @@ void ScreenWriter::Invalidate() {
 }
 
 int ScreenWriter::VisibleRows() const {
-  if (!small()) return pc::kScreenRows;
+  if (!notice_) return std::min(pc::kScreenRows, rows_);
   return std::min(pc::kScreenRows, rows_ - 1);  // the last row carries the notice
+}
+
+bool ScreenWriter::Overflows(const Text& text, pc::Adapter adapter, const Cursor& cursor) const {
+  if (!small()) return false;
+  const int rows = std::min(pc::kScreenRows, rows_);
+  const int columns = VisibleColumns();
+  if (cursor.visible && (cursor.row >= rows || cursor.column >= columns)) return true;
+  for (int r = 0; r < pc::kScreenRows; ++r) {
+    for (int c = r < rows ? columns : 0; c < pc::kScreenColumns; ++c) {
+      const size_t at = static_cast<size_t>((r * pc::kScreenColumns + c) * 2);
+      const uint8_t glyph = text[at];
+      const Style style = StyleOf(text[at + 1], adapter, caps_.depth);
+      const bool blank_glyph = glyph == 0 || glyph == ' ' || glyph == 0xFF || style.hidden;
+      const bool dark = !style.reverse && !style.underline &&
+                        (caps_.depth == ColourDepth::kNone || style.bg == 0);
+      if (!blank_glyph || !dark) return true;
+    }
+  }
+  return false;
 }
 
 int ScreenWriter::VisibleColumns() const { return std::min(pc::kScreenColumns, columns_); }
@@ -53,10 +72,10 @@ std::string ScreenWriter::EnterBytes() const {
   return out;
 }
 
-std::string ScreenWriter::LeaveBytes() const {
+std::string ScreenWriter::LeaveBytes(bool shape_changed) const {
   // CAN first: a signal may arrive in the middle of a sequence of ours.
   std::string out = "\x18\x1b[0m";
-  if (caps_.cursor_shape) out += "\x1b[0 q";
+  if (caps_.cursor_shape && shape_changed) out += "\x1b[0 q";
   out += caps_.show_cursor;
   out += caps_.autowrap_on;
   out += caps_.enter_alt.empty() ? std::string("\x1b[H\x1b[2J") : caps_.leave_alt;
@@ -160,6 +179,7 @@ void ScreenWriter::PlaceCursor(const Cursor& cursor, const Text& text, pc::Adapt
   if (caps_.cursor_shape && cursor_underline_ != cursor.underline) {
     out += cursor.underline ? "\x1b[3 q" : "\x1b[1 q";  // blinking, as the PC's cursor
     cursor_underline_ = cursor.underline;
+    shape_changed_ = true;
   }
   MoveTo(cursor.row, cursor.column, text, adapter, out);
   if (cursor_on_ != true) out += caps_.show_cursor;
@@ -238,12 +258,14 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
 
   Text text;
   std::copy(text_span.begin(), text_span.end(), text.begin());
-  const bool full = !valid_ || adapter != shown_adapter_;
+  const bool notice = Overflows(text, adapter, cursor);
+  const bool full = !valid_ || adapter != shown_adapter_ || notice != notice_;
+  notice_ = notice;
   if (full) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     pen_.reset();
     at_row_ = at_column_ = 0;
-    if (small()) DrawNotice(out);
+    if (notice_) DrawNotice(out);
   }
   std::array<bool, pc::kScreenRows> repaint{};
   if (!full && !small() && caps_.scroll_region) ScrollIfCheaper(text, repaint, out);

@@ -18,7 +18,9 @@ class ScreenWriter {
                         int columns = pc::kScreenColumns);
 
   // The terminal's size. The 80x25 screen sits at its top left; a smaller terminal shows
-  // what fits and a notice on its last row. A change redraws everything.
+  // what fits, with a notice on its last row while something that does not fit is not
+  // blank (so 80x24 is enough for a screen whose row 25 is empty). A change redraws
+  // everything.
   void SetSize(int rows, int columns);
   // Forgets what the terminal shows (it was cleared, or someone else drew on it).
   void Invalidate();
@@ -28,8 +30,11 @@ class ScreenWriter {
 
   // Sent once when the screen is taken: alternate screen, normal cursor keys, no autowrap.
   std::string EnterBytes() const;
-  // Gives the terminal back as it was found; also what a signal handler writes.
-  std::string LeaveBytes() const;
+  // Gives the terminal back as it was found; also what a signal handler writes. The cursor's
+  // shape is reset only when `shape_changed` (see shape_changed()).
+  std::string LeaveBytes(bool shape_changed = false) const;
+  // Whether a frame has set the cursor's shape.
+  bool shape_changed() const { return shape_changed_; }
 
   bool small() const { return rows_ < pc::kScreenRows || columns_ < pc::kScreenColumns; }
   const TermCaps& caps() const { return caps_; }
@@ -43,6 +48,9 @@ class ScreenWriter {
   };
   using Text = std::array<uint8_t, pc::kTextBufferBytes>;
 
+  // Whether anything outside the terminal would show: a cell that is not blank on black, or
+  // the cursor.
+  bool Overflows(const Text& text, pc::Adapter adapter, const Cursor& cursor) const;
   int VisibleRows() const;
   int VisibleColumns() const;
   void DrawNotice(std::string& out);
@@ -60,7 +68,8 @@ class ScreenWriter {
   TermCaps caps_;
   int rows_;
   int columns_;
-  bool valid_ = false;  // shown_ is what the terminal shows
+  bool valid_ = false;   // shown_ is what the terminal shows
+  bool notice_ = false;  // the size notice is on the terminal's last row
   Text shown_{};
   pc::Adapter shown_adapter_ = pc::Adapter::kColour;
   Cursor shown_cursor_;
@@ -69,6 +78,7 @@ class ScreenWriter {
   int at_row_ = -1, at_column_ = -1;  // -1: unknown
   std::optional<bool> cursor_on_;
   std::optional<bool> cursor_underline_;
+  bool shape_changed_ = false;
 };
 
 }  // namespace host

@@ -29,12 +29,15 @@ struct State {
   volatile sig_atomic_t held = 0;           // the terminal is in our modes right now
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t redraw = 0;
+  volatile sig_atomic_t shaped = 0;  // leave_shaped is the one to write
   int mode_fd = -1;
   int write_fd = -1;
   termios saved{};
   termios raw{};
   char leave[kMaxBytes] = {};
   size_t leave_len = 0;
+  char leave_shaped[kMaxBytes] = {};
+  size_t leave_shaped_len = 0;
   char enter[kMaxBytes] = {};
   size_t enter_len = 0;
   int wake[2] = {-1, -1};
@@ -69,7 +72,11 @@ void Wake() {
 void GiveBack() {
   if (g.with_terminal == 0 || g.held == 0) return;
   g.held = 0;
-  WriteSafely(g.leave, g.leave_len);
+  if (g.shaped != 0) {
+    WriteSafely(g.leave_shaped, g.leave_shaped_len);
+  } else {
+    WriteSafely(g.leave, g.leave_len);
+  }
   tcsetattr(g.mode_fd, TCSANOW, &g.saved);
 }
 
@@ -178,6 +185,9 @@ SignalGuard::SignalGuard(const TerminalRestore& terminal) {
   g.saved = terminal.saved;
   g.raw = terminal.raw;
   CopyBytes(terminal.leave, g.leave, g.leave_len);
+  CopyBytes(terminal.leave_shaped.empty() ? terminal.leave : terminal.leave_shaped, g.leave_shaped,
+            g.leave_shaped_len);
+  g.shaped = 0;
   CopyBytes(terminal.enter, g.enter, g.enter_len);
   Install(true);
 }
@@ -257,6 +267,20 @@ void SignalGuard::ReleaseTerminal() {
   GiveBack();
   g.with_terminal = 0;
   sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void SignalGuard::AbandonTerminal() {
+  if (!active_) return;
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  g.held = 0;
+  g.with_terminal = 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void SignalGuard::NoteShapeChanged() {
+  if (active_) g.shaped = 1;
 }
 
 bool SignalGuard::TerminalHeld() { return g.held != 0 && g.with_terminal != 0; }

@@ -14,8 +14,9 @@ struct TerminalRestore {
   int write_fd = -1;  // where the bytes go (standard output)
   termios saved{};
   termios raw{};
-  std::string_view leave;  // bytes that restore the screen and cursor
-  std::string_view enter;  // bytes that take the screen again after a stop
+  std::string_view leave;         // bytes that restore the screen and cursor
+  std::string_view leave_shaped;  // the same, once the cursor's shape was changed
+  std::string_view enter;         // bytes that take the screen again after a stop
 };
 
 // While it lives: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and the crash signals (SEGV,
@@ -44,6 +45,11 @@ class SignalGuard {
 
   // Restores the terminal now (the ordinary end); later signals leave it alone.
   void ReleaseTerminal();
+  // The terminal has hung up: nothing is written to it or set on it any more, by signals
+  // or by the ordinary end.
+  void AbandonTerminal();
+  // The program changed the cursor's shape: giving the terminal back resets it.
+  void NoteShapeChanged();
   // Whether the terminal is ours (raw, our screen) at this moment.
   static bool TerminalHeld();
 

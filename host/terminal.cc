@@ -21,6 +21,7 @@
 #include "host/tty_device.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/pending_files.h"
 
 namespace host {
 
@@ -29,10 +30,12 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Sleeps of a program that polls without pause: short at first, so a key typed right after
-// a screen change is seen at once, then capped, so an idle program costs next to nothing.
+// A program that polls without pause gets a few polls at full speed, so a key typed right
+// after a screen change is seen at once. After that, while it only waits for a key (it reads
+// no clock and changes nothing on the screen), the host sleeps until input, a signal or the
+// end of an ESC; while it watches the clock, sleeps are capped so its waits keep their time.
 constexpr int kBusyPollsBeforeSleep = 2;
-constexpr int kMaxSleepMs = 16;
+constexpr int kMaxClockSleepMs = 16;
 // A tone that starts within one clock tick of the previous one's end continues its sound.
 constexpr double kBurstGapSeconds = 1.0 / 18.2;
 
@@ -43,17 +46,18 @@ class TtyTerminal final : public Terminal {
         writer_(caps_),
         decoder_(caps_.keys, KeyDecoder::EscDelayFrom(std::getenv("ESCDELAY")), caps_.utf8),
         enter_(writer_.EnterBytes()),
-        leave_(writer_.LeaveBytes()),
+        leave_(writer_.LeaveBytes(false)),
+        leave_shaped_(writer_.LeaveBytes(true)),
         guard_(TerminalRestore{tty_.in_fd(), tty_.out_fd(), tty_.saved(), tty_.raw(), leave_,
-                               enter_}) {
+                               leave_shaped_, enter_}) {
     tty_.EnterRaw();
-    tty_.WriteAll(enter_);
+    Write(enter_);
     const TermSize size = tty_.Size();
     writer_.SetSize(size.rows, size.columns);
   }
 
   ~TtyTerminal() override {
-    guard_.ReleaseTerminal();  // writes leave_ and puts the modes back
+    guard_.ReleaseTerminal();  // writes the leave bytes and puts the modes back
     tty_.RestoreModes();
   }
 
@@ -65,44 +69,58 @@ class TtyTerminal final : public Terminal {
     TakeSignals();
     frame_.clear();
     writer_.Render(memory, frame_);
-    if (!frame_.empty()) tty_.WriteAll(frame_);
+    if (frame_.empty()) return;
+    busy_ = true;
+    Write(frame_);
+    if (writer_.shape_changed()) guard_.NoteShapeChanged();
   }
 
   void Poll(pc::KeyboardBuffer& keyboard, bool idle) override {
+    keyboard_ = &keyboard;
     TakeSignals();
-    ReadKeys();
-    if (pending_.empty() && idle) {
-      if (++busy_polls_ > kBusyPollsBeforeSleep) {
-        const int step = busy_polls_ - kBusyPollsBeforeSleep - 1;
-        Wait(milliseconds(std::min(kMaxSleepMs, 1 << std::min(step, 5))));
-        ReadKeys();
+    // Keys are taken from the terminal only as the program asks for them: what it never
+    // reads (keys typed right after it ends) is left for the shell.
+    if (keyboard.Empty() && pending_.empty()) ReadKey();
+    if (pending_.empty() && idle && ++empty_polls_ > kBusyPollsBeforeSleep) {
+      if (busy_ || !keyboard.Empty()) {
+        const int step = std::min(empty_polls_ - kBusyPollsBeforeSleep - 1, 4);
+        Wait(milliseconds(std::min(kMaxClockSleepMs, 1 << step)));
+      } else {
+        Wait(std::nullopt);
       }
+      if (keyboard.Empty()) ReadKey();
     }
-    if (!pending_.empty()) busy_polls_ = 0;
-    while (!pending_.empty()) {
+    busy_ = false;
+    if (!pending_.empty()) {
+      empty_polls_ = 0;
       keyboard.Push(pending_.front());
       pending_.pop_front();
     }
   }
 
-  double SecondsSinceMidnight() override { return LocalSecondsSinceMidnight(); }
+  double SecondsSinceMidnight() override {
+    busy_ = true;
+    return LocalSecondsSinceMidnight();
+  }
 
-  void Tone(int /*hertz*/, double seconds) override {
+  void Tone(int hertz, double seconds) override {
     if (seconds <= 0.0) return;
     const auto start = SteadyClock::now();
     // A terminal has one sound: a bell for each burst of tones.
     const bool new_burst =
         !last_tone_end_.has_value() ||
         std::chrono::duration<double>(start - *last_tone_end_).count() > kBurstGapSeconds;
-    if (new_burst) tty_.WriteAll("\a");
+    if (hertz > 0 && new_burst) Write("\a");
     const auto end = start + std::chrono::duration_cast<SteadyClock::duration>(
                                  std::chrono::duration<double>(seconds));
-    // The tone lasts its time; keys typed meanwhile wait in the queue.
-    for (auto now = start; now < end; now = SteadyClock::now()) {
+    // The tone lasts its time unless a key is waiting: then it is cut short, so a burst of
+    // refused keys costs one bell and no backlog, and the key after them takes effect at
+    // once. The keys themselves stay queued for the program.
+    for (auto now = start; now < end && !KeyWaiting(); now = SteadyClock::now()) {
       Wait(std::chrono::ceil<milliseconds>(end - now));
-      ReadKeys();
     }
     last_tone_end_ = SteadyClock::now();
+    busy_ = true;
   }
 
  private:
@@ -114,33 +132,55 @@ class TtyTerminal final : public Terminal {
     if (guard_.TakeRedraw()) writer_.Invalidate();
   }
 
-  void ReadKeys() {
-    std::string bytes;
-    if (!hung_up_ && !tty_.ReadAvailable(bytes)) HangUp();
+  void Write(std::string_view bytes) {
+    if (!tty_.WriteAll(bytes)) HangUp();
+  }
+
+  // Reads from the terminal until one key is decoded, or nothing more has arrived.
+  void ReadKey() {
     std::vector<pc::Key> keys;
-    const auto now = SteadyClock::now();
-    decoder_.Feed(bytes, now, keys);
-    decoder_.Expire(now, keys);
+    std::string byte;
+    for (;;) {
+      const auto now = SteadyClock::now();
+      decoder_.Expire(now, keys);
+      if (!keys.empty()) break;
+      byte.clear();
+      if (!tty_.ReadAvailable(byte, 1)) HangUp();
+      if (byte.empty()) break;
+      decoder_.Feed(byte, now, keys);
+      if (!keys.empty()) break;
+    }
     pending_.insert(pending_.end(), keys.begin(), keys.end());
   }
 
-  // Sleeps until input, a signal, the ESC deadline or `limit`, whichever is first.
-  void Wait(milliseconds limit) {
-    if (const auto deadline = decoder_.Deadline()) {
-      const auto left = std::chrono::ceil<milliseconds>(*deadline - SteadyClock::now());
-      limit = std::clamp(left, milliseconds(0), limit);
-    }
-    pollfd fds[2] = {{hung_up_ ? -1 : tty_.in_fd(), POLLIN, 0}, {guard_.wake_fd(), POLLIN, 0}};
-    if (poll(fds, 2, static_cast<int>(limit.count())) > 0 && fds[1].revents != 0) {
-      guard_.DrainWake();
-    }
+  bool KeyWaiting() {
+    if ((keyboard_ != nullptr && !keyboard_->Empty()) || !pending_.empty()) return true;
+    ReadKey();
+    return !pending_.empty();
   }
 
-  void HangUp() {
-    // The terminal is gone without the signal that normally ends us (it is not our
-    // controlling terminal): end as that signal would.
-    hung_up_ = true;
+  // Sleeps until input, a signal, the ESC deadline or `limit` (none: no limit), whichever
+  // comes first.
+  void Wait(std::optional<milliseconds> limit) {
+    if (const auto deadline = decoder_.Deadline()) {
+      const auto left = std::max(milliseconds(0),
+                                 std::chrono::ceil<milliseconds>(*deadline - SteadyClock::now()));
+      limit = limit ? std::min(*limit, left) : left;
+    }
+    pollfd fds[2] = {{tty_.in_fd(), POLLIN, 0}, {guard_.wake_fd(), POLLIN, 0}};
+    const int timeout = limit ? static_cast<int>(limit->count()) : -1;
+    if (poll(fds, 2, timeout) > 0 && fds[1].revents != 0) guard_.DrainWake();
+  }
+
+  [[noreturn]] void HangUp() {
+    // End of input or an I/O error: the terminal is gone, with or without the SIGHUP that
+    // normally ends us (it may be ignored, or this may not be our controlling terminal).
+    // Nothing more is written to it; unfinished files are discarded; the process ends as a
+    // hang-up does.
+    guard_.AbandonTerminal();
+    pc::DiscardPendingFiles();
     raise(SIGHUP);
+    _exit(128 + SIGHUP);
   }
 
   TtyDevice tty_;
@@ -149,11 +189,14 @@ class TtyTerminal final : public Terminal {
   KeyDecoder decoder_;
   std::string enter_;
   std::string leave_;
+  std::string leave_shaped_;
   SignalGuard guard_;
   std::string frame_;
   std::deque<pc::Key> pending_;
-  int busy_polls_ = 0;
-  bool hung_up_ = false;
+  pc::KeyboardBuffer* keyboard_ = nullptr;
+  int empty_polls_ = 0;  // polls in a row that found no key
+  // Since the last poll the program read the clock, changed the screen or sounded a tone.
+  bool busy_ = true;
   std::optional<SteadyClock::time_point> last_tone_end_;
 };
 

@@ -5,15 +5,18 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace host {
 
 TtyDevice::TtyDevice(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
   if (isatty(in_fd_) == 0 || isatty(out_fd_) == 0) {
-    throw NoTerminal("standard input and output must be a terminal");
+    throw NoTerminal("needs a terminal (standard input and output must be a terminal)");
   }
-  if (tcgetattr(in_fd_, &saved_) != 0) throw NoTerminal("the terminal's modes cannot be read");
+  if (tcgetattr(in_fd_, &saved_) != 0) {
+    throw NoTerminal("needs a terminal (the terminal's modes cannot be read)");
+  }
   raw_ = saved_;
   raw_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -31,7 +34,8 @@ void TtyDevice::EnterRaw() {
 
 void TtyDevice::RestoreModes() {
   if (!raw_on_) return;
-  tcsetattr(in_fd_, TCSANOW, &saved_);
+  // Not TCSAFLUSH: keys typed after the program's last read belong to the shell.
+  tcsetattr(in_fd_, TCSADRAIN, &saved_);
   raw_on_ = false;
 }
 
@@ -59,20 +63,23 @@ bool TtyDevice::WriteAll(std::string_view bytes) const {
   return true;
 }
 
-bool TtyDevice::ReadAvailable(std::string& out) const {
+bool TtyDevice::ReadAvailable(std::string& out, size_t max) const {
   char buffer[4096];
-  for (;;) {
+  while (max > 0) {
     pollfd p{in_fd_, POLLIN, 0};
     const int ready = poll(&p, 1, 0);
     if (ready < 0) return errno == EINTR;
     if (ready == 0) return true;
     if ((p.revents & POLLIN) == 0) return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
-    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    const size_t want = std::min(max, sizeof buffer);
+    const ssize_t n = read(in_fd_, buffer, want);
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return (p.revents & POLLHUP) == 0;  // VMIN 0: nothing, unless hung up
     out.append(buffer, static_cast<size_t>(n));
-    if (static_cast<size_t>(n) < sizeof buffer) return true;
+    max -= static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < want) return true;
   }
+  return true;
 }
 
 }  // namespace host

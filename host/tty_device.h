@@ -3,13 +3,15 @@
 
 #include <termios.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace host {
 
-// Standard input and output are not both a terminal.
+// Standard input and output are not both a terminal, or the terminal cannot be used (its
+// type cannot move the cursor). what() says which, in a sentence for the user.
 struct NoTerminal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -34,6 +36,8 @@ class TtyDevice {
   // Raw input: no line editing, no echo, no flow control, CR arrives as CR, no output
   // processing; Ctrl+C, Ctrl+\ and Ctrl+Z still raise their signals. Reads never wait.
   void EnterRaw();
+  // Puts the saved modes back once our output has reached the terminal. Input that has not
+  // been read stays for whoever reads the terminal next (the shell).
   void RestoreModes();
 
   const termios& saved() const { return saved_; }
@@ -45,8 +49,9 @@ class TtyDevice {
 
   // Writes everything, waiting while the terminal is busy. False when it has gone away.
   bool WriteAll(std::string_view bytes) const;
-  // Appends what has arrived without waiting. False when the terminal has hung up.
-  bool ReadAvailable(std::string& out) const;
+  // Appends what has arrived, at most `max` bytes, without waiting. False when the terminal
+  // has hung up (end of input, or an I/O error).
+  bool ReadAvailable(std::string& out, size_t max = SIZE_MAX) const;
 
  private:
   int in_fd_;

@@ -173,6 +173,9 @@ int16_t ReadKeyCode() {
 void InputField(std::string& text) {
   const size_t MaxLength = text.size();
   size_t pos = 0;
+  // The cursor shows where the next character goes while the field waits for keys; the
+  // program keeps it hidden everywhere else.
+  runtime::MoveCursor(std::nullopt, std::nullopt, 1);
   for (;;) {
     int16_t code = 0;
     while (code == 0) code = ReadKeyCode();
@@ -192,6 +195,7 @@ void InputField(std::string& text) {
       ++pos;
     }
   }
+  runtime::MoveCursor(std::nullopt, std::nullopt, 0);
   const size_t last = text.find_last_not_of(' ');
   text.erase(last == std::string::npos ? 0 : last + 1);
 }

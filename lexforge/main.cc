@@ -47,9 +47,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::Terminal> term;
   try {
     term = host::Terminal::Open();
-  } catch (const host::NoTerminal&) {
-    std::fputs("lexforge: needs a terminal (standard input and output must be a terminal)\n",
-               stderr);
+  } catch (const host::NoTerminal& e) {
+    std::fprintf(stderr, "lexforge: %s\n", e.what());
     return 1;
   }
 

@@ -125,6 +125,12 @@ class Disk {
   // getcwd(3) and chdir(2): the process's current directory.
   virtual DiskResult CurrentDir(std::string& path) = 0;
   virtual DiskResult ChangeDir(const std::string& path) = 0;
+  // readlinkat(2): the text of the symbolic link `path`, whatever its length.
+  virtual DiskResult ReadLinkAt(int dir, const std::string& path, std::string& target) = 0;
+  // faccessat(2) with AT_EACCESS: whether the effective ids may `mode` (R_OK, W_OK ...) it.
+  virtual DiskResult AccessAt(int dir, const std::string& path, int mode) = 0;
+  // fchown(2).
+  virtual DiskResult ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
 
   // The common short forms.
   DiskResult Open(const std::string& path, int flags, mode_t mode = 0666) {

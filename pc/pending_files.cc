@@ -1,6 +1,7 @@
 // Fixed table of temporary file names for the signal-time clean-up.
 #include "pc/pending_files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,22 +12,24 @@ namespace pc {
 
 namespace {
 constexpr int kSlots = 32;
-constexpr size_t kPathMax = 4096;
+constexpr size_t kNameMax = 256;
 struct Slot {
   volatile sig_atomic_t used = 0;
-  char path[kPathMax] = {};
+  int dir = -1;
+  char name[kNameMax] = {};
 };
 Slot g_slots[kSlots];
 }  // namespace
 
-int RegisterPendingFile(const char* path) {
-  if (std::strlen(path) >= kPathMax) return -1;
+int RegisterPendingFile(int dir, const char* name) {
+  if (std::strlen(name) >= kNameMax) return -1;
   for (int i = 0; i < kSlots; ++i) {
     if (g_slots[i].used == 0) {
       // The fences keep the compiler from moving the name's bytes across the flag: the
       // handler interrupts this thread, so it sees a slot in use only with its whole name.
       std::atomic_signal_fence(std::memory_order_seq_cst);
-      std::strcpy(g_slots[i].path, path);
+      g_slots[i].dir = dir;
+      std::strcpy(g_slots[i].name, name);
       std::atomic_signal_fence(std::memory_order_seq_cst);
       g_slots[i].used = 1;
       return i;
@@ -45,7 +48,7 @@ void DiscardPendingFiles() {
   for (auto& slot : g_slots) {
     if (slot.used != 0) {
       std::atomic_signal_fence(std::memory_order_seq_cst);
-      unlink(slot.path);
+      unlinkat(slot.dir, slot.name, 0);
       slot.used = 0;
     }
   }

@@ -1,14 +1,16 @@
-// Unfinished output files, kept where a signal handler can discard them.
+// Named temporary files of unfinished output, kept where a signal handler can remove them.
 #pragma once
 
 namespace pc {
 
-// Registers the temporary file `path` of an output file being written; returns its slot, or
-// -1 when every slot is taken (the file is then only discarded on an orderly end).
-int RegisterPendingFile(const char* path);
+// Registers the temporary file `name` (a plain name, no slash, under 256 bytes) in the
+// directory open as descriptor `dir`; returns its slot, or -1 when every slot is taken (the
+// file is then only removed on an orderly end). The descriptor must stay open until the
+// slot is released.
+int RegisterPendingFile(int dir, const char* name);
 // The file was committed or removed in the ordinary way.
 void ReleasePendingFile(int slot);
-// Removes every registered temporary file. Async-signal-safe: only unlink(2) is called.
+// Removes every registered temporary file. Async-signal-safe: only unlinkat(2) is called.
 void DiscardPendingFiles();
 
 }  // namespace pc

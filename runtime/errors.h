@@ -11,6 +11,9 @@ namespace runtime {
 enum class ErrorCode {
   kIllegalFunctionCall = 5,
   kOverflow = 6,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
+  kStringTooLong = 15,
   kBadFileNumber = 52,
   kFileNotFound = 53,
   kBadFileMode = 54,
@@ -22,6 +25,7 @@ enum class ErrorCode {
   kBadFileName = 64,
   kDeviceUnavailable = 68,
   kPermissionDenied = 70,
+  kFileLocked = 75,  // another program kept the file's directory locked past the wait
   kPathNotFound = 76,
 };
 

@@ -1,59 +1,102 @@
-// The table of open files behind the numbered file services.
+// The table of open files behind the numbered file services, and the kinds of open file.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "runtime/files.h"
+#include "runtime/output_file.h"
+#include "runtime/text_reader.h"
+
+namespace pc {
+class Disk;
+class Machine;
+}  // namespace pc
 
 namespace runtime {
 
-// One open file. Output goes to a temporary file beside its target, renamed over it on
-// close; record files are read through a window so sequential reads cost few system calls.
-struct OpenFileState {
-  FileMode mode = FileMode::kInput;
-  std::string name;  // the DOS name, for messages
-  // input
-  std::string data;  // the text up to a Ctrl+Z byte
-  size_t position = 0;
-  int64_t length = 0;  // bytes in the file (output: written so far)
-  // output
-  int fd = -1;
-  std::string temp_path;
-  std::string target_path;
-  int pending_slot = -1;
-  std::string out_buffer;
-  bool synced = false;  // on disk, nothing written since
-  // record
-  int record_length = 0;
-  std::string window;
-  int64_t window_start = 0;
+// A text file open for input, read a piece at a time. Only a regular file is taken: a FIFO
+// or device could keep the program waiting, or reading, for ever.
+class InputFile {
+ public:
+  InputFile(pc::Disk& disk, std::string name, const std::string& host_path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::string& name() const { return name_; }
+  int64_t length() const { return length_; }
+  TextReader& reader() { return reader_; }
+
+ private:
+  pc::Disk& disk_;
+  std::string name_;
+  int64_t length_ = 0;  // before fd_: the open sets it
+  int fd_ = -1;
+  TextReader reader_;
 };
+
+// A file of fixed-length records, read only. Records are read through a window, so reading
+// them in order costs few system calls. A missing file reads as empty and is not created;
+// anything other than a regular file is refused.
+class RecordFile {
+ public:
+  RecordFile(pc::Disk& disk, std::string name, const std::string& host_path, bool exists,
+             int record_length);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  const std::string& name() const { return name_; }
+  int64_t length() const { return length_; }
+  // Record `record` (from 1) into `bytes`.
+  void Read(int64_t record, std::string& bytes);
+
+ private:
+  pc::Disk& disk_;
+  std::string name_;
+  int fd_ = -1;
+  int64_t length_ = 0;
+  int record_length_ = 0;
+  std::string window_;
+  int64_t window_start_ = 0;
+};
+
+using NumberedFile = std::variant<InputFile, OutputFile, RecordFile>;
 
 class Files {
  public:
-  Files() = default;
+  explicit Files(pc::Machine& machine) : machine_(machine) {}
   ~Files();  // discards what is still open
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
-  OpenFileState& Get(int number, const char* service);
+  NumberedFile& Get(int number, const char* service);
+  // The open file `number` as a file of kind T; another kind is a bad file mode.
+  template <typename T>
+  T& As(int number, const char* service);
   bool IsOpen(int number) const {
     return number >= 1 && number < static_cast<int>(table_.size()) &&
            table_[static_cast<size_t>(number)];
   }
+
   void Open(std::string_view name, int number, FileMode mode, int record_length);
-  void Close(int number);
-  // Closes every file, committing output files.
+  // Closes the files that are open among `numbers`; output files among them are committed
+  // together (OutputFile::Commit).
+  void Close(std::span<const int> numbers);
+  // Closes every file, committing output files together.
   void CloseAll();
   // Closes every file, throwing away unfinished output; the targets stay as they were.
   void DiscardAll();
 
  private:
-  std::array<std::unique_ptr<OpenFileState>, 256> table_;
+  pc::Machine& machine_;
+  std::array<std::unique_ptr<NumberedFile>, 256> table_;
 };
 
 }  // namespace runtime

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -10,26 +11,32 @@ namespace runtime {
 enum class FileMode { kInput, kOutput, kRecord };
 
 // Opens the DOS name `name` as file `number` (1-255).
-// kInput: an existing text file; kOutput: created or emptied (the old file is replaced only
-// when the new one is closed); kRecord: fixed records of record_length bytes, read only; a
-// missing file reads as empty and is not created.
+// kInput: an existing regular text file; kOutput: created or emptied (the old file is
+// replaced only when the new one is closed; a device or FIFO is written in place);
+// kRecord: fixed records of record_length bytes of a regular file, read only; a missing
+// file reads as empty and is not created.
 void OpenFile(std::string_view name, int number, FileMode mode, int record_length = 0);
 // The lowest file number that no open file uses (1-255); 0 when every number is in use.
 int FreeFile();
 // Closes a file; an output file then replaces its target. Closing a closed number is a no-op.
 void CloseFile(int number);
+// Closes several files as one: output files among them replace their targets all together
+// or, when one cannot, none of them does (each target is then as it was). Catchable signals
+// wait until the replacing is done, and a commit by another program into the same
+// directories is waited for (a run-time error, file locked, past 30 seconds).
+void CloseFiles(std::initializer_list<int> numbers);
 // Writes text and CR LF.
 void WriteLine(int number, std::string_view text);
 // Puts every line written so far to an output file on disk; a full disk shows here. The
-// target is still replaced only at close, so files that must change together are flushed
-// first and closed after.
+// target is still replaced only at close.
 void FlushFile(int number);
 // The next line of an input file without its line end (CR LF, LF or CR).
 std::string ReadLine(int number);
 // True when an input file has no data left (a Ctrl+Z byte ends the data).
 bool EndOfFile(int number);
 // The next item: text up to a comma or line end (a leading double quote runs to the next
-// one); as a number, the item's text through TextValue.
+// one); as a number, the item's text through TextValue. A line or item of more than 32767
+// characters is a run-time error (string too long).
 void ReadItem(int number, std::string& item);
 void ReadItem(int number, double& item);
 void ReadItem(int number, float& item);

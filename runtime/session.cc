@@ -12,12 +12,15 @@ namespace {
 Session* g_current = nullptr;
 }  // namespace
 
-Session::Session(pc::Machine& machine) : machine_(machine), files_(std::make_unique<Files>()) {
+Session::Session(pc::Machine& machine)
+    : machine_(machine), files_(std::make_unique<Files>(machine)) {
   assert(g_current == nullptr && "sessions do not nest");
   g_current = this;
 }
 
 Session::~Session() { g_current = nullptr; }
+
+Session* Session::Active() { return g_current; }
 
 Session& Session::Current() {
   if (g_current == nullptr) {

@@ -1,6 +1,8 @@
 // Binds the run-time services to one emulated PC for the length of a program run.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 
 #include "pc/machine.h"
@@ -22,12 +24,16 @@ class Session {
   // The open session. Throws std::logic_error when there is none: a service called without
   // a session is a fault of the calling program, not a run-time error it could trap.
   static Session& Current();
+  // The open session, or nullptr when there is none.
+  static Session* Active();
   pc::Machine& machine() { return machine_; }
 
   // Console state.
   uint8_t attribute = 0x07;  // current colours, as a cell attribute
   bool wrapped = false;      // the last print ended in column 80 and moved to the next row
   ErrorTrap error_trap;      // empty: the error stop
+  // Blocks of the far heap in use, first segment to paragraphs (runtime/far_memory.h).
+  std::map<uint16_t, uint32_t> far_blocks;
   Files& files() { return *files_; }
 
  private:

@@ -139,7 +139,8 @@ struct Interruption {
   const char* name;
   void (*act)(PtyTerm& term);
   int signal;
-  bool terminal_left;  // the terminal is still there to be looked at afterwards
+  bool terminal_left;    // the terminal is still there to be looked at afterwards
+  bool ignored = false;  // the program starts with the signal ignored, as under nohup
 };
 // Tests print a case by its name.
 void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
@@ -150,7 +151,9 @@ TEST_P(LexforgeInterruptedTest, LeavesTheOldCategoryFileAlone) {
   const testing_support::TempDir dir(false);
   const std::string old = CategoryLines({"OLD", "1", "WORD"});
   dir.Write("CAT05.DAT", old);
-  PtyTerm term(kLexforge, In(dir));
+  testing_support::PtyOptions options = In(dir);
+  if (GetParam().ignored) options.ignored_signals = {GetParam().signal};
+  PtyTerm term(kLexforge, options);
   ASSERT_TRUE(term.WaitFor([&] { return ShowsTitleScreen(term); }, std::chrono::seconds(5),
                            "the title screen"));
   term.SendKeys(std::string(kRight) + "\r5\rnew\r3\rone\r");
@@ -160,8 +163,14 @@ TEST_P(LexforgeInterruptedTest, LeavesTheOldCategoryFileAlone) {
   GetParam().act(term);
   const auto status = term.WaitExit();
   ASSERT_TRUE(status.has_value()) << term.Dump();
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == GetParam().signal)
-      << testing_support::DescribeStatus(*status);
+  if (GetParam().ignored) {
+    // The signal cannot end it, so it ends with the status the shell would report.
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + GetParam().signal)
+        << testing_support::DescribeStatus(*status);
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == GetParam().signal)
+        << testing_support::DescribeStatus(*status);
+  }
   if (GetParam().terminal_left) ExpectTerminalRestored(term);
   EXPECT_EQ(dir.Listing(), "CAT05.DAT");
   EXPECT_EQ(dir.Read("CAT05.DAT"), old);
@@ -172,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Interruption{"CtrlC", [](PtyTerm& term) { term.SendKeys("\x03"); }, SIGINT, true},
         Interruption{"Terminated", [](PtyTerm& term) { term.Kill(SIGTERM); }, SIGTERM, true},
-        Interruption{"HungUp", [](PtyTerm& term) { term.HangUp(); }, SIGHUP, false}),
+        Interruption{"HungUp", [](PtyTerm& term) { term.HangUp(); }, SIGHUP, false},
+        Interruption{"HungUpWithHangUpsIgnored", [](PtyTerm& term) { term.HangUp(); }, SIGHUP,
+                     false, true}),
     [](const ::testing::TestParamInfo<Interruption>& p) { return std::string(p.param.name); });
 
 TEST(LexforgeE2eTest, UncreatableCategoryFileEndsWithAMessageAfterTheTerminalIsBack) {

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   } else {
     const bool mono = memory.ActiveAdapter() == pc::Adapter::kMonochrome;
     Put(memory, 1, 1, mono ? "keys (monochrome)" : "keys (colour)", 0x1E);
+    Put(memory, 25, 80, "+", 0x07);  // the far corner, so that a smaller terminal misses it
     memory.SetBiosByte(pc::kBdaCursorStart, 6);  // a visible underline
     memory.SetCursor(2, 1);
   }

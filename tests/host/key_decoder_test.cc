@@ -159,7 +159,22 @@ const Case kComplete[] = {
     {"bracketed paste mark swallowed", "\x1b[200~a", {Ch('a')}},
     {"unknown SS3 swallowed", "\x1bOzb", {Ch('b')}},
     {"CSI with intermediate swallowed", "\x1b[2 qa", {Ch('a')}},
-    {"Alt+x is ESC then x", "\x1bx", {kEsc, Ch('x')}},
+    {"Alt+x", "\x1bx", {Ext(scan::AltLetter('x'))}},
+    {"Alt+Shift+J is Alt+J", "\x1bJ", {Ext(scan::AltLetter('j'))}},
+    {"Alt+1",
+     "\x1b"
+     "1",
+     {Ext(scan::AltDigit('1'))}},
+    {"Alt+0",
+     "\x1b"
+     "0",
+     {Ext(scan::AltDigit('0'))}},
+    {"Alt+comma has no DOS code", "\x1b,a", {Ch('a')}},
+    {"ESC before Enter stands alone", "\x1b\r", {kEsc, kEnter}},
+    {"X10 mouse report swallowed", "\x1b[M !!a", {Ch('a')}},
+    {"X10 mouse report with any bytes", "\x1b[M\x23\x7f\x80z", {Ch('z')}},
+    {"SGR mouse report swallowed", "\x1b[<0;12;5Mb", {Ch('b')}},
+    {"urxvt mouse report swallowed", "\x1b[32;12;5Mc", {Ch('c')}},
     {"several keys in one read", "\x1b[A\x1b[Bq\x7f", {kUp, kDown, Ch('q'), kBackspace}},
 };
 
@@ -224,6 +239,22 @@ TEST(KeyDecoderTest, UnfinishedSequenceBecomesItsBytesAfterTheDelay) {
   EXPECT_TRUE(keys.empty());
   d.Expire(kT0 + milliseconds(40), keys);
   EXPECT_EQ(Show(keys), Show({kEsc, Ch('['), Ch('1')}));
+}
+
+TEST(KeyDecoderTest, AltWithAnIntroducerByteIsAltAfterTheDelay) {
+  // ESC O and ESC [ could start sequences; when nothing follows they were Alt+O and Alt+[.
+  const Case cases[] = {
+      {"Alt+Shift+O", "\x1bO", {Ext(scan::AltLetter('o'))}},
+      {"Alt+[ has no DOS code", "\x1b[", {}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    Keys keys = FeedAll(d, c.bytes, kT0);
+    EXPECT_TRUE(keys.empty()) << c.what;
+    d.Expire(kT0 + milliseconds(30), keys);
+    EXPECT_EQ(Show(keys), Show(c.keys)) << c.what;
+    EXPECT_FALSE(d.Deadline().has_value()) << c.what;
+  }
 }
 
 TEST(KeyDecoderTest, BytesAfterTheDelayStartAfresh) {

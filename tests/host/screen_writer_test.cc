@@ -349,6 +349,36 @@ TEST(ScreenWriterTest, SmallTerminalShowsNoticeAndRedrawsWhenItGrows) {
   EXPECT_TRUE(vt.cursor_visible());
 }
 
+TEST(ScreenWriterTest, NoticeOnlyWhileSomethingThatDoesNotFitShows) {
+  pc::Memory memory;
+  for (int r = 0; r < 24; ++r) {
+    for (int c = 0; c < 80; ++c) Put(memory, r, c, static_cast<uint8_t>('a' + (r + c) % 26), 0x1F);
+  }
+  ScreenWriter writer(Caps(), 24, 80);
+  VtermScreen vt(24, 80);
+  vt.Feed(Render(writer, memory));
+  EXPECT_TRUE(MatchesColourScreen(vt, memory, 24, 80));  // row 25 is blank: no notice
+
+  Put(memory, 24, 79, '#', 0x07);
+  vt.Feed(Render(writer, memory));
+  EXPECT_NE(vt.Row(23).find("80x25"), std::string::npos) << vt.Row(23);
+  EXPECT_TRUE(MatchesColourScreen(vt, memory, 23, 80));
+
+  Put(memory, 24, 79, ' ', 0x00);
+  vt.Feed(Render(writer, memory));
+  EXPECT_TRUE(MatchesColourScreen(vt, memory, 24, 80));
+
+  // Blanks on a colour are not blank, nor is the cursor.
+  Put(memory, 24, 0, ' ', 0x10);
+  vt.Feed(Render(writer, memory));
+  EXPECT_NE(vt.Row(23).find("80x25"), std::string::npos) << vt.Row(23);
+  Put(memory, 24, 0, ' ', 0x07);
+  memory.SetBiosByte(pc::kBdaCursorStart, 6);
+  memory.SetCursor(25, 1);
+  vt.Feed(Render(writer, memory));
+  EXPECT_NE(vt.Row(23).find("80x25"), std::string::npos) << vt.Row(23);
+}
+
 TEST(ScreenWriterTest, BottomRightCellNeverScrollsTheScreen) {
   for (bool autowrap_off : {true, false}) {
     pc::Memory memory;

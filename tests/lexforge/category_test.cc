@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "pc/devices.h"
 #include "tests/lexforge/lexforge_fixture.h"
 
 namespace lexforge_test {
@@ -135,6 +138,42 @@ TEST_F(CategoryEditorTest, SecondCategoryInTheSameRunAsksItsOwnCount) {
   EXPECT_EQ(dir_.Listing(), "CAT05.DAT CAT06.DAT");
   EXPECT_EQ(dir_.Read("CAT05.DAT"), Lines({"ANIMALS", "3", "CAT", "DOG", "EMU"}));
   EXPECT_EQ(dir_.Read("CAT06.DAT"), Lines({"TREES", "2", "OAK", "ELM"}));
+}
+
+// Where the cursor is each time the program waits for a key: "-" hidden, else row,column and
+// "_" for an underline.
+class CursorAtEachKey : public pc::KeySource {
+ public:
+  CursorAtEachKey(pc::KeySource& keys, const pc::Memory& memory) : keys_(keys), memory_(memory) {}
+  void Poll(pc::KeyboardBuffer& keyboard, bool idle) override {
+    if (idle && keyboard.Empty()) {
+      std::string now = "-";
+      if (memory_.CursorVisible()) {
+        now = std::to_string(memory_.CursorRow()) + "," + std::to_string(memory_.CursorColumn()) +
+              (memory_.CursorStartLine() >= 5 ? "_" : "");
+      }
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+    }
+    keys_.Poll(keyboard, idle);
+  }
+  std::vector<std::string> seen;
+
+ private:
+  pc::KeySource& keys_;
+  const pc::Memory& memory_;
+};
+
+TEST_F(CategoryEditorTest, CursorShowsInTheFieldsOnly) {
+  CursorAtEachKey keys(headless_, machine_.memory);
+  machine_.Plug(&headless_, &keys, &headless_, &headless_);
+  OpenEditor();
+  Fields({"12", "t", "1", "w"});
+  ExitProgram();
+  Run();
+  ASSERT_TRUE(finished_);
+  EXPECT_EQ(keys.seen, (std::vector<std::string>{"-", "9,41_", "9,42_", "9,43_", "10,41_", "10,42_",
+                                                 "11,41_", "11,42_", "13,41_", "13,42_", "-"}));
+  EXPECT_EQ(dir_.Read("CAT12.DAT"), Lines({"T", "1", "W"}));
 }
 
 TEST_F(CategoryEditorTest, ReplacesAnExistingCategoryWithoutAsking) {

@@ -1,6 +1,7 @@
 // DOS name resolution: drives, separators, case, and names that do not exist yet.
 #include "pc/dos_names.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -221,14 +222,17 @@ TEST(PendingFilesTest, DiscardRemovesRegisteredFilesOnly) {
   testing_support::TempDir dir;
   dir.Write("keep", "");
   dir.Write("tmp", "");
-  const int slot = pc::RegisterPendingFile(dir.File("tmp").c_str());
+  const int dir_fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  const int slot = pc::RegisterPendingFile(dir_fd, "tmp");
   ASSERT_GE(slot, 0);
   pc::DiscardPendingFiles();
   EXPECT_EQ(dir.Listing(), "keep");
   dir.Write("tmp", "");
-  pc::ReleasePendingFile(pc::RegisterPendingFile(dir.File("tmp").c_str()));
+  pc::ReleasePendingFile(pc::RegisterPendingFile(dir_fd, "tmp"));
   pc::DiscardPendingFiles();
   EXPECT_EQ(dir.Listing(), "keep tmp");
+  close(dir_fd);
 }
 
 }  // namespace

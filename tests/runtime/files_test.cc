@@ -9,6 +9,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "host/faulty_disk.h"
+#include "host/posix_disk.h"
 #include "runtime/errors.h"
 #include "runtime/file_table.h"
 #include "tests/support/file_size_limit.h"
@@ -75,9 +77,7 @@ TEST_F(FilesTest, FlushFileWritesTheLinesButLeavesTheTargetUntilClosed) {
   runtime::WriteLine(1, "new");
   runtime::FlushFile(1);
   EXPECT_EQ(dir.Read("B.TXT"), "old");
-  const std::string listing = dir.Listing();
-  ASSERT_EQ(listing.rfind(".B.TXT.", 0), 0u) << listing;
-  EXPECT_EQ(dir.Read(listing.substr(0, listing.find(' '))), "new\r\n");
+  EXPECT_EQ(dir.Listing(), "B.TXT");  // the new file has no name until it replaces the old
   runtime::CloseFile(1);
   EXPECT_EQ(dir.Read("B.TXT"), "new\r\n");
   EXPECT_EQ(dir.Listing(), "B.TXT");
@@ -118,6 +118,135 @@ TEST_F(FilesTest, ReadOnlyTargetIsNotReplaced) {
   EXPECT_EQ(dir.Read("RO.TXT"), "keep");
   EXPECT_EQ(dir.Listing(), "RO.TXT");
 }
+
+TEST_F(FilesTest, OutputLandsWhereItWasOpenedAfterAChangeOfDirectory) {
+  dir.Write("CAT05.DAT", "OLD\r\n");
+  runtime::OpenFile("CAT05.DAT", 1, FileMode::kOutput);
+  runtime::OpenFile("NEW.DAT", 2, FileMode::kOutput);
+  {
+    const testing_support::TempDir elsewhere;  // entered: the current directory moves
+    runtime::WriteLine(1, "NEW");
+    runtime::WriteLine(2, "ONE");
+    runtime::CloseFiles({1, 2});
+    EXPECT_EQ(elsewhere.Listing(), "");
+  }
+  EXPECT_EQ(dir.Read("CAT05.DAT"), "NEW\r\n");
+  EXPECT_EQ(dir.Read("NEW.DAT"), "ONE\r\n");
+  EXPECT_EQ(dir.Listing(), "CAT05.DAT NEW.DAT");
+}
+
+// A failed disk call in any file service is a run-time error of its kind that names the
+// file, and leaves every file on disk as it was, with no temporary file beside it.
+struct DiskFaultCase {
+  const char* name;
+  host::DiskFault fault;
+  runtime::ErrorCode code;
+  const char*
+      message;  // the start of the error's text; "." in a fault's path is the output's directory
+};
+void PrintTo(const DiskFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FileServicesOnAFaultyDiskTest : public FilesTest,
+                                      public ::testing::WithParamInterface<DiskFaultCase> {
+ protected:
+  FileServicesOnAFaultyDiskTest() { machine.PlugDisk(&disk); }
+  host::FaultyDisk disk{host::SystemDisk()};
+};
+
+TEST_P(FileServicesOnAFaultyDiskTest, FailsCleanlyLeavingTheFilesAsTheyWere) {
+  const DiskFaultCase& c = GetParam();
+  dir.Write("OUT.TXT", "old out\r\n");
+  dir.Write("INPUT", "line\r\n");
+  dir.Write("RECORDS", std::string(200, 'r'));
+  disk.Inject(c.fault);
+  try {
+    runtime::OpenFile("INPUT", 1, FileMode::kInput);
+    EXPECT_EQ(runtime::ReadLine(1), "line");
+    runtime::OpenFile("RECORDS", 2, FileMode::kRecord, 100);
+    std::string record;
+    runtime::ReadRecord(2, 2, record);
+    runtime::OpenFile("OUT.TXT", 3, FileMode::kOutput);
+    runtime::WriteLine(3, "new out");
+    runtime::CloseFiles({1, 2, 3});
+    ADD_FAILURE() << "no run-time error";
+  } catch (const runtime::RuntimeError& e) {
+    EXPECT_EQ(e.code(), c.code) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+  }
+  session.files().DiscardAll();
+  EXPECT_GT(disk.injected(), 0);
+  EXPECT_EQ(dir.Read("OUT.TXT"), "old out\r\n");
+  EXPECT_EQ(dir.Listing(), "INPUT OUT.TXT RECORDS");
+}
+
+using host::DiskOp;
+using runtime::ErrorCode;
+
+INSTANTIATE_TEST_SUITE_P(
+    FilesTest, FileServicesOnAFaultyDiskTest,
+    ::testing::Values(DiskFaultCase{"InputCannotBeOpened",
+                                    {DiskOp::kOpen, EACCES, 1, "INPUT"},
+                                    ErrorCode::kPermissionDenied,
+                                    "INPUT: cannot open: Permission denied"},
+                      DiskFaultCase{"InputReadError",
+                                    {DiskOp::kRead, EIO, 1, "INPUT"},
+                                    ErrorCode::kDeviceIoError,
+                                    "INPUT: cannot read: Input/output error"},
+                      DiskFaultCase{"RecordReadError",
+                                    {DiskOp::kRead, EIO, 1, "RECORDS"},
+                                    ErrorCode::kDeviceIoError,
+                                    "RECORDS: cannot read: Input/output error"},
+                      DiskFaultCase{"RecordSeekError",
+                                    {DiskOp::kSeek, EIO},
+                                    ErrorCode::kDeviceIoError,
+                                    "RECORDS: cannot read"},
+                      DiskFaultCase{"OutputDirectoryDenied",
+                                    {DiskOp::kOpen, EACCES, 1, "."},
+                                    ErrorCode::kPermissionDenied,
+                                    "OUT.TXT: cannot create: Permission denied"},
+                      DiskFaultCase{"OutputTargetNotWritable",
+                                    {DiskOp::kAccess, EACCES},
+                                    ErrorCode::kPermissionDenied,
+                                    "OUT.TXT: cannot create: Permission denied"},
+                      DiskFaultCase{"ReadOnlyFileSystemAtCreate",
+                                    {DiskOp::kOpen, EROFS, 2, "."},
+                                    ErrorCode::kPermissionDenied,
+                                    "OUT.TXT: cannot create: Read-only file system"},
+                      DiskFaultCase{"DiskFullAtCreate",
+                                    {DiskOp::kOpen, ENOSPC, 2, "."},
+                                    ErrorCode::kDiskFull,
+                                    "OUT.TXT: cannot create: No space left on device"},
+                      DiskFaultCase{"DiskFullOnWrite",
+                                    {DiskOp::kWrite, ENOSPC},
+                                    ErrorCode::kDiskFull,
+                                    "OUT.TXT: cannot write: No space left on device"},
+                      DiskFaultCase{"QuotaOnWrite",
+                                    {DiskOp::kWrite, EDQUOT},
+                                    ErrorCode::kDiskFull,
+                                    "OUT.TXT: cannot write: Disk quota exceeded"},
+                      DiskFaultCase{"IoErrorOnFlush",
+                                    {DiskOp::kSync, EIO},
+                                    ErrorCode::kDeviceIoError,
+                                    "OUT.TXT: cannot write: Input/output error"},
+                      DiskFaultCase{"QuotaOnClose",
+                                    {DiskOp::kClose, EDQUOT, 1, "."},
+                                    ErrorCode::kDiskFull,
+                                    "OUT.TXT: cannot write: Disk quota exceeded"},
+                      DiskFaultCase{"CannotLinkTheNewFile",
+                                    {DiskOp::kLink, EIO},
+                                    ErrorCode::kDeviceIoError,
+                                    "OUT.TXT: cannot replace: Input/output error"},
+                      DiskFaultCase{"CannotRename",
+                                    {DiskOp::kRename, EACCES, 1, "", true},
+                                    ErrorCode::kPermissionDenied,
+                                    "OUT.TXT: cannot replace: Permission denied"},
+                      DiskFaultCase{"IoErrorSyncingTheDirectory",
+                                    {DiskOp::kSync, EIO, 2},
+                                    ErrorCode::kDeviceIoError,
+                                    "OUT.TXT: cannot replace: Input/output error"}),
+    [](const ::testing::TestParamInfo<DiskFaultCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(FilesTest, DosNamesResolveWithoutRegardToCase) {
   std::filesystem::create_directory(dir.File("Bulletins"));

@@ -1,0 +1,71 @@
+// The far heap of a session and the word arrays placed in it.
+#include "runtime/far_memory.h"
+
+#include <string>
+
+#include "runtime/errors.h"
+#include "runtime/session.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr uint32_t kParagraph = 16;
+
+// First fit over the blocks in use, which are kept in address order.
+uint16_t Take(uint32_t paragraphs) {
+  auto& blocks = Session::Current().far_blocks;
+  uint32_t start = kFarHeapFirstSegment;
+  for (const auto& [segment, size] : blocks) {
+    if (segment - start >= paragraphs) break;
+    start = segment + size;
+  }
+  if (start + paragraphs > kFarHeapEndSegment) {
+    RaiseError(ErrorCode::kOutOfMemory, "out of memory: no room for an array of " +
+                                            std::to_string(paragraphs * kParagraph) + " bytes");
+  }
+  blocks.emplace(static_cast<uint16_t>(start), paragraphs);
+  return static_cast<uint16_t>(start);
+}
+
+}  // namespace
+
+WordArray::WordArray(int16_t upper_bound)
+    : upper_bound_(upper_bound), session_(&Session::Current()) {
+  if (upper_bound < 0) {
+    RaiseError(ErrorCode::kSubscriptOutOfRange,
+               "subscript out of range: upper bound " + std::to_string(upper_bound));
+  }
+  const uint32_t bytes = (uint32_t{static_cast<uint16_t>(upper_bound)} + 1) * 2;
+  segment_ = Take((bytes + kParagraph - 1) / kParagraph);
+  pc::Memory& memory = Machine().memory;
+  for (uint32_t i = 0; i < bytes; ++i) {
+    memory.WriteByte(segment_, static_cast<uint16_t>(i), 0);
+  }
+}
+
+WordArray::~WordArray() {
+  Session* session = Session::Active();
+  if (session != nullptr && session == session_) session->far_blocks.erase(segment_);
+}
+
+void WordArray::Check(int k) const {
+  if (k < 0 || k > upper_bound_) {
+    RaiseError(ErrorCode::kSubscriptOutOfRange, "subscript out of range: " + std::to_string(k) +
+                                                    " is outside 0 to " +
+                                                    std::to_string(upper_bound_));
+  }
+}
+
+int16_t WordArray::Get(int k) const {
+  Check(k);
+  return static_cast<int16_t>(Machine().memory.ReadWord(segment_, Offset(static_cast<int16_t>(k))));
+}
+
+void WordArray::Set(int k, int16_t value) {
+  Check(k);
+  Machine().memory.WriteWord(segment_, Offset(static_cast<int16_t>(k)),
+                             static_cast<uint16_t>(value));
+}
+
+}  // namespace runtime
