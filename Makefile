@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 BIN := build/bin
 SCRATCH ?= build/scratch
 
-.PHONY: all deps configure run bulletin test asan bench lint install clean
+.PHONY: all deps configure run tour bulletin test asan bench lint install clean
 
 all: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
@@ -28,6 +28,11 @@ build/%/.configured: $(CMAKE_INPUTS)
 run: all
 	@mkdir -p $(SCRATCH)
 	cd $(SCRATCH) && $(CURDIR)/$(BIN)/lexforge
+
+# The tour of the libraries, in the same scratch directory.
+tour: all
+	@mkdir -p $(SCRATCH)
+	cd $(SCRATCH) && $(CURDIR)/$(BIN)/tour
 
 # SKELDRIN on copies of the sample game files; both bulletins are shown. Each bulletin opens
 # with a clear-screen line and a cursor-home line, left out here so the second does not wipe

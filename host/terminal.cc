@@ -82,7 +82,10 @@ class TtyTerminal final : public Terminal {
     // reads (keys typed right after it ends) is left for the shell.
     if (keyboard.Empty() && pending_.empty()) ReadKey();
     if (pending_.empty() && idle && ++empty_polls_ > kBusyPollsBeforeSleep) {
-      if (busy_ || !keyboard.Empty()) {
+      // The poll that follows a busy stretch cannot tell yet whether the program goes on
+      // watching the clock (a wait right after a key poll reads it only after this idle
+      // point), so it sleeps no longer than a clock watcher's poll would.
+      if (busy_ || was_busy_ || !keyboard.Empty()) {
         const int step = std::min(empty_polls_ - kBusyPollsBeforeSleep - 1, 4);
         Wait(milliseconds(std::min(kMaxClockSleepMs, 1 << step)));
       } else {
@@ -90,6 +93,7 @@ class TtyTerminal final : public Terminal {
       }
       if (keyboard.Empty()) ReadKey();
     }
+    was_busy_ = busy_;
     busy_ = false;
     if (!pending_.empty()) {
       empty_polls_ = 0;
@@ -194,7 +198,8 @@ class TtyTerminal final : public Terminal {
   std::string frame_;
   std::deque<pc::Key> pending_;
   pc::KeyboardBuffer* keyboard_ = nullptr;
-  int empty_polls_ = 0;  // polls in a row that found no key
+  int empty_polls_ = 0;    // polls in a row that found no key
+  bool was_busy_ = false;  // the stretch before the last poll was busy
   // Since the last poll the program read the clock, changed the screen or sounded a tone.
   bool busy_ = true;
   std::optional<SteadyClock::time_point> last_tone_end_;

@@ -1,0 +1,152 @@
+// The tour in a pseudo-terminal: every demonstration reached from its menu, worked and left.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty/pty_term.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::PtyTerm;
+
+const std::string kTour = std::string(TV_BIN_DIR) + "/tour";
+
+const std::string kDown = "\x1b[B";
+const std::string kEnd = "\x1b[F";
+const std::string kPgDn = "\x1b[6~";
+const std::string kRight = "\x1b[C";
+const std::string kCtrlLeft = "\x1b[1;5D";
+const std::string kBackspace = "\x7f";
+
+// Keys to send (once the program has rung the bell, when it is to be awaited), then a text
+// the screen must come to show.
+struct Step {
+  std::string keys;
+  std::string shows;
+  bool after_bell = false;
+};
+
+struct TourCase {
+  const char* name;
+  int section;  // 1-based, in the first menu
+  int entry;    // 1-based, in the section's menu
+  std::vector<Step> steps;
+};
+
+void PrintTo(const TourCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Downs(int n) {
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += kDown;
+  return keys;
+}
+
+::testing::AssertionResult Shows(PtyTerm& term, const std::string& text,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(8)) {
+  return term.WaitFor([&] { return term.Contains(text); }, timeout, text);
+}
+
+class TourE2eTest : public ::testing::TestWithParam<TourCase> {};
+
+TEST_P(TourE2eTest, EntryWorksAndLeadsBackToTheMenus) {
+  const testing_support::TempDir dir(false);
+  testing_support::PtyOptions options;
+  options.dir = dir.path();
+  PtyTerm term(kTour, options);
+  ASSERT_TRUE(Shows(term, "Choose a part"));
+  term.SendKeys(Downs(GetParam().section - 1) + "\r");
+  ASSERT_TRUE(Shows(term, "Esc goes back"));
+  term.SendKeys(Downs(GetParam().entry - 1) + "\r");
+  for (const Step& step : GetParam().steps) {
+    if (step.after_bell) {
+      ASSERT_TRUE(term.WaitFor([&] { return term.Bells() > 0; }, std::chrono::seconds(8), "bell"));
+    }
+    term.SendKeys(step.keys);
+    ASSERT_TRUE(Shows(term, step.shows));
+  }
+  ASSERT_TRUE(Shows(term, "Press any key to go back"));
+  term.SendKeys("x");
+  ASSERT_TRUE(Shows(term, "Esc goes back"));
+  // Each lone Escape is told from a key sequence by the pause after it.
+  term.SendKeys("\x1b");
+  ASSERT_TRUE(Shows(term, "Choose a part"));
+  term.SendKeys("\x1b");
+  const auto status = term.WaitExit();
+  ASSERT_TRUE(status.has_value()) << term.Dump();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << testing_support::DescribeStatus(*status);
+  EXPECT_FALSE(term.AltScreen());
+  EXPECT_NE(term.Modes().c_lflag & ICANON, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tour, TourE2eTest,
+    ::testing::Values(
+        TourCase{"WindowFrames", 1, 1, {{"", "Style 8"}, {"", "DrawBox styles 0 to 8"}}},
+        TourCase{
+            "MenuBar", 1, 2, {{"", "Choose one"}, {kRight + "\r", "MenuBar returned 2: Save"}}},
+        TourCase{"PickListWithABar",
+                 1,
+                 3,
+                 {{"", "Magenta"}, {kDown + kDown + "\r", "PickList returned 3: Blue"}}},
+        TourCase{"PickListCancelled",
+                 1,
+                 3,
+                 {{"", "Magenta"}, {"\x1b", "PickList was cancelled with Esc"}}},
+        TourCase{"PickListWithHotKeys",
+                 1,
+                 4,
+                 {{"", "Your answer [ ]"}, {"qn", "PickList returned 2: No, throw them away"}}},
+        TourCase{"KeyPrompt",
+                 1,
+                 5,
+                 {{"", "Press a letter, digit or sign [ ]"},
+                  {" ~", "PromptKey returned '~' (code 126)"}}},
+        TourCase{"Marquee", 1, 6, {{"", "turns this text"}, {"z", "Marquee stopped at the key"}}},
+        TourCase{"SaveAndRestore",
+                 1,
+                 7,
+                 {{"", "The screen is saved"},
+                  {"k", "A window over the screen"},
+                  {"k", "RestoreScreen put back all 2000 cells"},
+                  {"", std::string(78, 'H')}}},
+        TourCase{"ListChooserWithMarks",
+                 2,
+                 1,
+                 {{"", "Choose and mark"},
+                  {kDown + " " + kPgDn + " " + kDown + "\r",
+                   "ListChooser returned 15, marks 01000000000001" + std::string(16, '0')}}},
+        TourCase{"EditField",
+                 2,
+                 2,
+                 {{"", "Edit this text"},
+                  {kCtrlLeft + kCtrlLeft + "X\r", "EditField returned \"Edit Xthis text\""}}},
+        TourCase{"TextPager",
+                 2,
+                 3,
+                 {{"", "About the toolkit"},
+                  {kEnd, "Esc leaves the pager."},
+                  {"\x1b", "TextPager was left with Esc"}}},
+        TourCase{"TextPagerAutomatic",
+                 2,
+                 4,
+                 // Keys pressed while it scrolls are thrown away: the key that ends it
+                 // comes after the bell at the end.
+                 {{"", "Scrolling by itself"},
+                  {"", "PromptKey     asks"},
+                  {"k", "TextPager reached the end", true}}},
+        TourCase{"BitsOfANumber",
+                 2,
+                 5,
+                 {{"", "Value:"},
+                  {kBackspace + kBackspace + kBackspace + "-2\r", "Value -2 is 1111111111111110"},
+                  {"", "high byte 255, low byte 254"}}}),
+    [](const ::testing::TestParamInfo<TourCase>& case_info) { return case_info.param.name; });
+
+}  // namespace
