@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "host/terminal.h"
 #include "lexforge/lexforge.h"
@@ -26,7 +27,7 @@ constexpr const char* kHelp =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunMain(int argc, char** argv) {
   if (argc > 2) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -66,4 +67,13 @@ int main(int argc, char** argv) {
   term.reset();
   if (!result.message.empty()) std::fprintf(stderr, "lexforge: %s\n", result.message.c_str());
   return result.status;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return RunMain(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("lexforge: out of memory\n", stderr);
+    return 1;
+  }
 }

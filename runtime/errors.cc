@@ -1,6 +1,8 @@
 // Raising run-time errors, the error trap, and the program's top level.
 #include "runtime/errors.h"
 
+#include <new>
+
 #include "runtime/file_table.h"
 #include "runtime/session.h"
 
@@ -33,9 +35,20 @@ ProgramResult Finish(int status, std::string message = {}) {
 
 }  // namespace
 
-ProgramResult RunProgram(const std::function<void()>& body) {
+namespace {
+
+// Running out of memory is a run-time error like any other, so the trap sees it.
+void RunBody(const std::function<void()>& body) {
   try {
     body();
+  } catch (const std::bad_alloc&) {
+    RaiseError(ErrorCode::kOutOfMemory, "out of memory");
+  }
+}
+
+ProgramResult RunTrapped(const std::function<void()>& body) {
+  try {
+    RunBody(body);
     return Finish(0);
   } catch (const ProgramEnd& end) {
     return Finish(end.status);
@@ -43,7 +56,7 @@ ProgramResult RunProgram(const std::function<void()>& body) {
     ErrorTrap trap = Session::Current().error_trap;
     if (!trap) return Finish(1, error.what());
     try {
-      trap(error);
+      RunBody([&] { trap(error); });
     } catch (const ProgramEnd& end) {
       return Finish(end.status);
     } catch (const RuntimeError& again) {
@@ -51,6 +64,18 @@ ProgramResult RunProgram(const std::function<void()>& body) {
     }
     // A trap that returns without ending the program: the error stands.
     return Finish(1, error.what());
+  }
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::function<void()>& body) {
+  try {
+    return RunTrapped(body);
+  } catch (const std::bad_alloc&) {
+    // Out of memory even while ending: what is still open is thrown away.
+    Session::Current().files().DiscardAll();
+    return {1, "out of memory"};
   }
 }
 

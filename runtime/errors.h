@@ -62,7 +62,8 @@ struct ProgramResult {
 };
 
 // Runs a program body under the run-time's rules: a run-time error runs the error trap if
-// one is set, or else is an error stop (status 1, message). The file table is closed on
+// one is set, or else is an error stop (status 1, message). Running out of memory
+// (std::bad_alloc) is the run-time error "out of memory". The file table is closed on
 // every way out. Must be called with a Session open.
 ProgramResult RunProgram(const std::function<void()>& body);
 

@@ -57,7 +57,8 @@ void Run(std::string& failure) {
   const auto phase = std::make_shared<Phase>(Phase::kBanner);
   runtime::SetErrorTrap([phase, &failure](const runtime::RuntimeError& error) {
     failure = error.what();
-    runtime::EndProgram(StatusOf(*phase));
+    runtime::EndProgram(error.code() == runtime::ErrorCode::kFileLocked ? kBulletinsLocked
+                                                                        : StatusOf(*phase));
   });
 
   std::string title_line;
@@ -85,12 +86,10 @@ void Run(std::string& failure) {
   title_line = "T A R N V E X   T O P   1 0";
   CenterTitle(title_line);
   WriteBulletins(table, title_line);
-  // Both bulletins are on disk before the first replaces its file: a disk that fills on the
-  // second must not leave a new plain bulletin beside last week's ANSI one.
-  runtime::FlushFile(1);
-  runtime::FlushFile(2);
-  runtime::CloseFile(1);
-  runtime::CloseFile(2);
+  // The two replace their files as a pair or not at all: a full disk, a failed rename or a
+  // signal never leaves a new plain bulletin beside the last run's ANSI one, and a run
+  // overlapping this one in the same directories waits for the pair to be in place.
+  runtime::CloseFiles({1, 2});
   runtime::SetColor(7, 0);
   runtime::EndProgram(kSuccess);
 }

@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kConfigurationError = 3,  // tarnvex.cnf missing or holding fewer than ten items
   kPlayerFileError = 4,     // player.dat unreadable, or a score that is no 32-bit whole number
   kBulletinError = 5,       // a bulletin that cannot be created or written
+  kBulletinsLocked = 6,     // another run kept the bulletins' directories locked too long
 };
 
 // The whole run, under runtime::RunProgram in a session. Ends through runtime::EndProgram

@@ -182,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         Interruption{"CtrlC", [](PtyTerm& term) { term.SendKeys("\x03"); }, SIGINT, true},
         Interruption{"Terminated", [](PtyTerm& term) { term.Kill(SIGTERM); }, SIGTERM, true},
         Interruption{"HungUp", [](PtyTerm& term) { term.HangUp(); }, SIGHUP, false},
+        // No handler runs: the unfinished file must never have had a name.
+        Interruption{"Killed", [](PtyTerm& term) { term.Kill(SIGKILL); }, SIGKILL, false},
         Interruption{"HungUpWithHangUpsIgnored", [](PtyTerm& term) { term.HangUp(); }, SIGHUP,
                      false, true}),
     [](const ::testing::TestParamInfo<Interruption>& p) { return std::string(p.param.name); });

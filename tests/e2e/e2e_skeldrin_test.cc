@@ -1,11 +1,16 @@
 // The real SKELDRIN binary run in a temporary directory: output, bulletins, exit statuses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +146,64 @@ TEST(SkeldrinE2eTest, ArgumentsAndFailuresGiveTheirExitStatus) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(dir.Listing(), before);
   }
+}
+
+// True once process `pid` waits in a write to a full pipe.
+bool BlockedWritingToAPipe(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream wchan(proc + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  if (where.find("pipe_write") != std::string::npos) return true;
+  std::ifstream syscall(proc + "/syscall");
+  long number = -1;
+  return (syscall >> number) && number == SYS_write;
+}
+
+// Killed while it writes its bulletins, with no chance to clean up, SKELDRIN leaves the
+// old bulletins and no new file. The ANSI bulletin goes to a FIFO whose buffer is full, so
+// the run stops in its write after the plain bulletin is written out but not yet in place.
+TEST(SkeldrinE2eTest, KilledWhileWritingTheBulletinsLeavesNoNewFile) {
+  const testing_support::TempDir dir(false);
+  CopySamples(dir);
+  dir.Write("tarnvex.cnf", "B\r\nS\r\nW\r\nN\r\n10\r\nD\r\nL\r\nHi\r\nANSI.FIFO\r\nTVBULL.TXT\r\n");
+  dir.Write("TVBULL.TXT", "old plain\r\n");
+  ASSERT_EQ(mkfifo(dir.File("ANSI.FIFO").c_str(), 0600), 0);
+  const int reader = open(dir.File("ANSI.FIFO").c_str(), O_RDONLY | O_NONBLOCK);
+  const int filler = open(dir.File("ANSI.FIFO").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(filler, 0);
+  fcntl(filler, F_SETPIPE_SZ, 4096);
+  const std::string block(512, 'f');
+  while (write(filler, block.data(), block.size()) > 0) {
+  }
+  close(filler);
+  const std::string before = dir.Listing();
+
+  const std::string binary = std::string(TV_BIN_DIR) + "/skeldrin";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(dir.path().c_str()) != 0) {
+      _exit(126);
+    }
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool blocked = false;
+  while (!(blocked = BlockedWritingToAPipe(pid)) && std::chrono::steady_clock::now() < deadline) {
+    poll(nullptr, 0, 2);  // waiting for the run to reach its write, not for a time
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(reader);
+  ASSERT_TRUE(blocked) << "the run never waited on the FIFO";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(dir.Listing(), before);
+  EXPECT_EQ(dir.Read("TVBULL.TXT"), "old plain\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +75,37 @@ TEST_F(RunProgramTest, TrapThatReturnsLeavesTheErrorStanding) {
   });
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.message, "bad call");
+}
+
+// Running out of memory anywhere in a program is a clean end with a message: the trap sees
+// it as a run-time error, and unfinished output is thrown away.
+TEST_F(RunProgramTest, OutOfMemoryIsARunTimeError) {
+  dir.Write("OUT.TXT", "old\r\n");
+  const auto untrapped = runtime::RunProgram([] {
+    runtime::OpenFile("OUT.TXT", 1, runtime::FileMode::kOutput);
+    runtime::WriteLine(1, "new");
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(untrapped.status, 1);
+  EXPECT_EQ(untrapped.message, "out of memory");
+  runtime::ErrorCode seen{};
+  const auto trapped = runtime::RunProgram([&] {
+    runtime::SetErrorTrap([&](const runtime::RuntimeError& e) {
+      seen = e.code();
+      runtime::EndProgram(9);
+    });
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(seen, runtime::ErrorCode::kOutOfMemory);
+  EXPECT_EQ(trapped.status, 9);
+  const auto in_the_trap = runtime::RunProgram([] {
+    runtime::SetErrorTrap([](const runtime::RuntimeError&) { throw std::bad_alloc(); });
+    runtime::RaiseError(runtime::ErrorCode::kOverflow, "overflow");
+  });
+  EXPECT_EQ(in_the_trap.status, 1);
+  EXPECT_EQ(in_the_trap.message, "out of memory");
+  EXPECT_EQ(dir.Read("OUT.TXT"), "old\r\n");
+  EXPECT_EQ(dir.Listing(), "OUT.TXT");
 }
 
 }  // namespace
