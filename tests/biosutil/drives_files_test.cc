@@ -1,0 +1,264 @@
+// BIOSUTIL's drive, disk, file and directory routines on real temporary directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "biosutil/drives.h"
+#include "biosutil/files.h"
+#include "biosutil/interrupt/interrupt.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+template <typename Case>
+std::string Label(const testing::TestParamInfo<Case>& case_info) {
+  return case_info.param.label;
+}
+
+// Drive D: is a fresh directory; the test runs in another (C:'s current directory).
+class BiosutilDosTest : public testing_support::MachineTest {
+ protected:
+  BiosutilDosTest() { machine.drives.Map('D', drive_dir.path()); }
+  std::string Current() {
+    std::string drive;
+    biosutil::GetDrive(drive);
+    return drive;
+  }
+  std::string Attributes(const std::string& name) {
+    std::string text;
+    int16_t ok = 0;
+    biosutil::GetAttributes(name, text, ok);
+    return text;
+  }
+
+  testing_support::TempDir process_dir;
+  testing_support::TempDir drive_dir{false};
+};
+
+struct SetDriveCase {
+  const char* label;
+  const char* drive;
+  int16_t ok;
+  const char* current;
+};
+
+class SetDriveTest : public BiosutilDosTest, public testing::WithParamInterface<SetDriveCase> {};
+
+TEST_P(SetDriveTest, ReportsAsTheTextCompares) {
+  int16_t ok = -1;
+  biosutil::SetDrive(GetParam().drive, ok);
+  EXPECT_EQ(ok, GetParam().ok);
+  EXPECT_EQ(Current(), GetParam().current);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SetDriveTest,
+                         testing::Values(SetDriveCase{"SmallLetter", "d", 1, "D:"},
+                                         SetDriveCase{"LetterAndColon", "D:", 0, "D:"},
+                                         SetDriveCase{"Empty", "", 0, "C:"},
+                                         SetDriveCase{"NoSuchDrive", "Q", 0, "C:"}),
+                         Label<SetDriveCase>);
+
+TEST_F(BiosutilDosTest, DriveExistsLeavesTheCurrentDriveAlone) {
+  int16_t ok = -1;
+  for (const char* drive : {"D", "q", "C:"}) {
+    biosutil::DriveExists(drive, ok);
+    EXPECT_EQ(ok, std::string(drive) == "D" ? 1 : 0) << drive;
+    EXPECT_EQ(Current(), "C:") << drive;
+  }
+  std::string list = "drives: ";
+  biosutil::ListDrives(list);
+  EXPECT_EQ(list, "drives: CD");
+}
+
+TEST_F(BiosutilDosTest, MediaTypeOfAFixedDriveAndOfNone) {
+  std::string drive;
+  std::string text = "kept";
+  int16_t code = -1;
+  biosutil::DriveMediaType(drive, text, code);
+  EXPECT_EQ(drive, "C:");
+  EXPECT_EQ(text, "Fixed Disk Drive.");
+  EXPECT_EQ(code, 1);
+  drive = "Q";
+  text = "kept";
+  code = -1;
+  biosutil::DriveMediaType(drive, text, code);
+  EXPECT_EQ(text, "kept");
+  EXPECT_EQ(code, -1);
+}
+
+TEST_F(BiosutilDosTest, DiskSpaceFromTheClusterWords) {
+  std::string drive = "d";
+  int16_t total_clusters = 0, sectors = 0, bytes = 0, free_clusters = 0;
+  biosutil::DiskClusters(drive, total_clusters, sectors, bytes, free_clusters);
+  EXPECT_EQ(bytes, 512);
+  EXPECT_GE(sectors, 1);
+  EXPECT_LE(sectors, 64);
+  int32_t total = 0, free = 0, used = 0;
+  biosutil::DiskSpace(drive, total, free, used);
+  const uint32_t cluster = 512u * static_cast<uint16_t>(sectors);
+  EXPECT_EQ(static_cast<uint32_t>(total), cluster * static_cast<uint16_t>(total_clusters));
+  EXPECT_GT(total, 0);
+  EXPECT_LE(free, total);
+  EXPECT_EQ(used, total - free);
+  drive = "";
+  biosutil::DiskSpace(drive, total, free, used);
+  EXPECT_EQ(drive, "C:");
+  drive = "Q";
+  biosutil::DiskClusters(drive, total_clusters, sectors, bytes, free_clusters);
+  EXPECT_EQ(sectors, -1);  // DOS's answer for no drive, passed on
+}
+
+TEST_F(BiosutilDosTest, CurrentDirectoryOfEachDrive) {
+  std::filesystem::create_directories(drive_dir.File("games/words"));
+  int16_t ok = 0;
+  std::string path = "d";
+  biosutil::GetCurrentDir(path);
+  EXPECT_EQ(path, "D:\\");
+  biosutil::ChangeDir("D:\\games\\words", ok);
+  ASSERT_EQ(ok, 1);
+  path = "d:";
+  biosutil::GetCurrentDir(path);
+  EXPECT_EQ(path, "D:\\GAMES\\WORDS");
+  biosutil::SetDrive("D", ok);
+  path = "";
+  biosutil::GetCurrentDir(path);
+  EXPECT_EQ(path, "D:\\GAMES\\WORDS");
+  path = "Q";
+  biosutil::GetCurrentDir(path);
+  EXPECT_EQ(path, "");
+}
+
+TEST_F(BiosutilDosTest, FindNextRefusesBuffersOfAnotherLength) {
+  drive_dir.Write("a.txt", "");
+  for (size_t length : {size_t{42}, size_t{44}}) {
+    std::string buffer(length, 'x');
+    int16_t err = 0;
+    biosutil::FindNextEntry("", buffer, err, 0x3F);
+    EXPECT_EQ(err, 2);
+    EXPECT_EQ(buffer, std::string(length, 'x'));
+  }
+}
+
+TEST_F(BiosutilDosTest, SearchesStepAndPutTheTransferAreaBack) {
+  drive_dir.Write("one.txt", "");
+  drive_dir.Write("two.txt", "");
+  biosutil::RegisterSetEx regs;
+  regs.ax = 0x1A00;
+  regs.ds = 0x3000;
+  regs.dx = 0x0040;
+  int16_t number = 0x21;
+  biosutil::CallInterruptEx(number, regs, regs);
+  std::string buffer;
+  int16_t err = -1;
+  biosutil::FindFirstEntry("D:\\*.TXT", buffer, err, 0);
+  ASSERT_EQ(err, 0);
+  ASSERT_EQ(buffer.size(), 43u);
+  EXPECT_EQ(buffer.substr(30, 8), std::string("ONE.TXT\0", 8));
+  biosutil::FindNextEntry("ignored", buffer, err, 0);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(buffer.substr(30, 8), std::string("TWO.TXT\0", 8));
+  biosutil::FindNextEntry("", buffer, err, 0);
+  EXPECT_EQ(err, 1);
+  EXPECT_EQ(machine.dos.dta_segment, 0x3000);
+  EXPECT_EQ(machine.dos.dta_offset, 0x0040);
+}
+
+TEST_F(BiosutilDosTest, ExistenceTests) {
+  drive_dir.Write("plain.txt", "");
+  drive_dir.Write("hidden.txt", "");
+  std::filesystem::create_directory(drive_dir.File("sub"));
+  int16_t ok = 0;
+  biosutil::SetAttributes("D:\\HIDDEN.TXT", "H", ok);
+  ASSERT_EQ(ok, 1);
+  struct Case {
+    const char* spec;
+    int16_t file_or_dir;
+    int16_t any;
+  } cases[] = {{"D:\\PLAIN.TXT", 1, 1}, {"D:\\SUB", 1, 1},    {"D:\\HIDDEN.TXT", 0, 1},
+               {"D:\\*.TXT", 1, 1},     {"D:\\NONE.*", 0, 0}, {"", 0, 0}};
+  for (const Case& c : cases) {
+    int16_t found = -1;
+    biosutil::FileOrDirExists(c.spec, found);
+    EXPECT_EQ(found, c.file_or_dir) << c.spec;
+    biosutil::AnyFileExists(c.spec, found);
+    EXPECT_EQ(found, c.any) << c.spec;
+  }
+}
+
+TEST_F(BiosutilDosTest, DirectoriesAndFilesByUpperCasedName) {
+  int16_t ok = 0;
+  biosutil::MakeDir("d:\\newdir", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_TRUE(drive_dir.Exists("NEWDIR"));
+  biosutil::ChangeDir("d:\\newdir", ok);
+  EXPECT_EQ(ok, 1);
+  biosutil::RemoveDir("d:\\newdir", ok);
+  EXPECT_EQ(ok, 0);  // the drive's current directory
+  biosutil::ChangeDir("d:\\", ok);
+  biosutil::RemoveDir("d:\\newdir", ok);
+  EXPECT_EQ(ok, 1);
+  drive_dir.Write("GONE.TXT", "");
+  biosutil::MakeDir("", ok);
+  EXPECT_EQ(ok, 0);
+  biosutil::DeleteFile("", ok);
+  EXPECT_EQ(ok, 0);
+  EXPECT_TRUE(drive_dir.Exists("GONE.TXT"));
+  biosutil::DeleteFile("d:\\gone.txt", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_FALSE(drive_dir.Exists("GONE.TXT"));
+}
+
+struct LettersCase {
+  const char* label;
+  const char* before;
+  const char* letters;
+  const char* after;
+};
+
+class SetAttributesTest : public BiosutilDosTest,
+                          public testing::WithParamInterface<LettersCase> {};
+
+TEST_P(SetAttributesTest, SetsExactlyTheCapitalLetters) {
+  drive_dir.Write("f.txt", "");
+  int16_t ok = 0;
+  biosutil::SetAttributes("D:\\F.TXT", GetParam().before, ok);
+  ASSERT_EQ(ok, 1);
+  biosutil::SetAttributes("D:\\F.TXT", GetParam().letters, ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(Attributes("D:\\F.TXT"), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letters, SetAttributesTest,
+    testing::Values(LettersCase{"SmallLettersClearAll", "RHSA", "rh", "______"},
+                    LettersCase{"HiddenBecomesReadOnlyArchive", "H", "RA", "R____A"},
+                    LettersCase{"AnyOrderAmongOthers", "", "x S-H!", "_HS___"},
+                    LettersCase{"AllFour", "", "ASHR", "RHS__A"}),
+    Label<LettersCase>);
+
+TEST_F(BiosutilDosTest, AttributesOfDirectoriesAreNotSet) {
+  std::filesystem::create_directory(drive_dir.File("sub"));
+  int16_t ok = 1;
+  biosutil::SetAttributes("D:\\SUB", "H", ok);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(Attributes("D:\\SUB"), "____D_");
+  std::string text = "kept";
+  biosutil::GetAttributes("D:\\NONE", text, ok);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(text, "");
+  biosutil::SetAttributes("D:\\NONE", "R", ok);
+  EXPECT_EQ(ok, 0);
+}
+
+TEST(AttributeTextTest, LettersInBitOrder) {
+  EXPECT_EQ(biosutil::AttributeText(0x21), "R____A");
+  EXPECT_EQ(biosutil::AttributeText(0x10), "____D_");
+  EXPECT_EQ(biosutil::AttributeText(0x3F), "RHSVDA");
+  EXPECT_EQ(biosutil::AttributeText(0), "______");
+  EXPECT_EQ(biosutil::AttributeText(0xC0), "______");
+}
+
+}  // namespace
