@@ -13,6 +13,10 @@ extern const std::array<char32_t, 256> kCp437ToUnicode;
 // A printable ASCII character standing in for each byte (lines as - | +, shades as #).
 extern const std::array<char, 256> kCp437ToAscii;
 
+// The VT100 line-drawing letter (terminfo acsc) that stands for each byte, 0 for none:
+// single and double lines alike as single lines, shades as the checkerboard, the block.
+extern const std::array<char, 256> kCp437ToAcs;
+
 // Appends the UTF-8 form of byte `c` to `out`.
 void AppendUtf8(std::string& out, uint8_t c);
 // Appends a code point as UTF-8.

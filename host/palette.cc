@@ -65,8 +65,32 @@ void Param(std::string& out, int value) {
   out += std::to_string(value);
 }
 
-int FgCode(int index) { return index < 8 ? 30 + index : 90 + index - 8; }
-int BgCode(int index) { return index < 8 ? 40 + index : 100 + index - 8; }
+// The PC's colours by ANSI index: RGB values, and the nearest of the 256-colour palette's
+// fixed colours (its 6x6x6 cube and grey ramp).
+constexpr int kRgb[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                          0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                          0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+constexpr int k256[16] = {16, 124, 34, 130, 19, 127, 37, 248, 240, 203, 83, 227, 63, 207, 87, 231};
+
+void Colour(std::string& out, bool foreground, int index, ExactColours exact) {
+  switch (exact) {
+    case ExactColours::kNone:
+      Param(out, (foreground ? 30 : 40) + (index < 8 ? index : 60 + index - 8));
+      break;
+    case ExactColours::k256:
+      Param(out, foreground ? 38 : 48);
+      Param(out, 5);
+      Param(out, k256[index]);
+      break;
+    case ExactColours::kDirect:
+      Param(out, foreground ? 38 : 48);
+      Param(out, 2);
+      Param(out, kRgb[index] >> 16);
+      Param(out, (kRgb[index] >> 8) & 0xFF);
+      Param(out, kRgb[index] & 0xFF);
+      break;
+  }
+}
 
 }  // namespace
 
@@ -74,7 +98,9 @@ Style StyleOf(uint8_t attr, pc::Adapter adapter, ColourDepth depth) {
   return adapter == pc::Adapter::kMonochrome ? MonoStyle(attr, depth) : ColourStyle(attr, depth);
 }
 
-void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth depth) {
+void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth depth,
+               ExactColours exact) {
+  if (depth != ColourDepth::k16) exact = ExactColours::kNone;
   // `hidden` is drawn by the writer as a blank; it is no SGR attribute.
   if (from != nullptr) {
     Style a = *from, b = to;
@@ -90,8 +116,8 @@ void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth
     if (to.blink) Param(out, 5);
     if (to.reverse) Param(out, 7);
     if (depth != ColourDepth::kNone) {
-      Param(out, FgCode(to.fg));
-      Param(out, BgCode(to.bg));
+      Colour(out, true, to.fg, exact);
+      Colour(out, false, to.bg, exact);
     }
   } else {
     if (from->bold != to.bold) Param(out, to.bold ? 1 : 22);
@@ -99,8 +125,8 @@ void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth
     if (from->blink != to.blink) Param(out, to.blink ? 5 : 25);
     if (from->reverse != to.reverse) Param(out, to.reverse ? 7 : 27);
     if (depth != ColourDepth::kNone) {
-      if (from->fg != to.fg) Param(out, FgCode(to.fg));
-      if (from->bg != to.bg) Param(out, BgCode(to.bg));
+      if (from->fg != to.fg) Colour(out, true, to.fg, exact);
+      if (from->bg != to.bg) Colour(out, false, to.bg, exact);
     }
   }
   if (out.size() == start + 2) {

@@ -15,6 +15,14 @@ enum class ColourDepth {
   k16,    // 30-37/90-97 and 40-47/100-107
 };
 
+// Whether the terminal can also show colours by value, and so the PC's own sixteen exactly
+// (brown as #AA5500, not whatever the terminal's theme makes of ANSI yellow).
+enum class ExactColours {
+  kNone,    // the sixteen ANSI colours only, as the terminal's palette shows them
+  k256,     // the 256-colour palette: the nearest of its fixed colours (38;5;n)
+  kDirect,  // RGB values (38;2;r;g;b)
+};
+
 // A PC colour number (0-15) as an ANSI colour index: the PC puts blue in bit 0 and red in
 // bit 2, ANSI the other way round.
 constexpr int PcToAnsi(int pc) { return (pc & 8) | (pc & 2) | (pc & 1) << 2 | (pc & 4) >> 2; }
@@ -38,6 +46,8 @@ Style StyleOf(uint8_t attr, pc::Adapter adapter, ColourDepth depth);
 
 // Appends the SGR sequence that changes the terminal's pen from `from` to `to`; with no
 // `from` (the pen is unknown) the sequence starts from a reset. Appends nothing when equal.
-void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth depth);
+// At depth k16 the colours go by value when `exact` says the terminal can take them.
+void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth depth,
+               ExactColours exact = ExactColours::kNone);
 
 }  // namespace host

@@ -14,6 +14,11 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 size_t ColumnMoveBytes(int column) { return column < 9 ? 4 : column < 99 ? 5 : 6; }
 
+// Runs of blanks worth erasing rather than writing (the erase and the jump after it cost
+// some ten bytes), and what a repeat costs beyond the glyph it repeats.
+constexpr int kEraseRunMin = 12;
+constexpr size_t kRepeatOverheadBytes = 5;
+
 }  // namespace
 
 ScreenWriter::ScreenWriter(TermCaps caps, int rows, int columns)
@@ -33,6 +38,7 @@ void ScreenWriter::SetSize(int rows, int columns) {
 void ScreenWriter::Invalidate() {
   valid_ = false;
   pen_.reset();
+  acs_shown_.reset();
   at_row_ = at_column_ = -1;
   cursor_on_.reset();
   cursor_underline_.reset();
@@ -76,6 +82,7 @@ std::string ScreenWriter::LeaveBytes(bool shape_changed) const {
   // CAN first: a signal may arrive in the middle of a sequence of ours.
   std::string out = "\x18\x1b[0m";
   if (caps_.cursor_shape && shape_changed) out += "\x1b[0 q";
+  if (!caps_.utf8) out += caps_.acs_off;
   out += caps_.show_cursor;
   out += caps_.autowrap_on;
   out += caps_.enter_alt.empty() ? std::string("\x1b[H\x1b[2J") : caps_.leave_alt;
@@ -88,14 +95,29 @@ size_t ScreenWriter::GlyphBytes(uint8_t c) const {
   return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
 }
 
-void ScreenWriter::AppendGlyph(uint8_t c, const Style& style, std::string& out) const {
-  if (style.hidden) {
-    out += ' ';
-  } else if (caps_.utf8) {
-    AppendUtf8(out, c);
-  } else {
-    out += kCp437ToAscii[c];
+char ScreenWriter::AcsFor(uint8_t c) const {
+  if (caps_.utf8 || !caps_.has_acs()) return 0;
+  const char letter = kCp437ToAcs[c];
+  return letter != 0 ? caps_.acs[static_cast<unsigned char>(letter)] : '\0';
+}
+
+void ScreenWriter::AppendGlyph(uint8_t c, const Style& style, std::string& out) {
+  if (caps_.utf8) {
+    if (style.hidden) {
+      out += ' ';
+    } else {
+      AppendUtf8(out, c);
+    }
+    return;
   }
+  // Without UTF-8, line drawing goes through the terminal's alternate character set, and
+  // everything else through its ASCII stand-in.
+  const char acs = style.hidden ? '\0' : AcsFor(c);
+  if (caps_.has_acs() && acs_shown_ != (acs != 0)) {
+    out += acs != 0 ? caps_.acs_on : caps_.acs_off;
+    acs_shown_ = acs != 0;
+  }
+  out += acs != 0 ? acs : style.hidden ? ' ' : kCp437ToAscii[c];
 }
 
 void ScreenWriter::MoveTo(int row, int column, const Text& text, pc::Adapter adapter,
@@ -108,7 +130,8 @@ void ScreenWriter::MoveTo(int row, int column, const Text& text, pc::Adapter ada
     bool same = true;
     for (int c = at_column_; c < column && same; ++c) {
       const size_t at = pc::CellOffset(row, c);
-      same = StyleOf(text[at + 1], adapter, caps_.depth) == *pen_;
+      same = StyleOf(text[at + 1], adapter, caps_.depth) == *pen_ &&
+             (!caps_.has_acs() || acs_shown_ == (AcsFor(text[at]) != 0));
       bytes += GlyphBytes(text[at]);
     }
     if (same && bytes <= ColumnMoveBytes(column)) {
@@ -121,24 +144,34 @@ void ScreenWriter::MoveTo(int row, int column, const Text& text, pc::Adapter ada
     }
   }
   if (at_row_ == row) {
-    out += "\x1b[";
-    AppendNumber(out, column + 1);
-    out += 'G';
+    caps_.AppendColumnMove(out, row, column);
   } else if (at_row_ >= 0 && row == at_row_ + 1 && column == 0) {
     out += "\r\n";
-  } else if (row == 0 && column == 0) {
-    out += "\x1b[H";
   } else {
-    out += "\x1b[";
-    AppendNumber(out, row + 1);
-    if (column > 0) {
-      out += ';';
-      AppendNumber(out, column + 1);
-    }
-    out += 'H';
+    caps_.AppendCursorMove(out, row, column);
   }
   at_row_ = row;
   at_column_ = column;
+}
+
+void ScreenWriter::Pen(const Style& style, std::string& out) {
+  AppendSgr(out, pen_.has_value() ? &*pen_ : nullptr, style, caps_.depth, caps_.exact);
+  pen_ = style;
+}
+
+void ScreenWriter::Advance(int row, int column) {
+  if (column + 1 < columns_) {
+    at_row_ = row;
+    at_column_ = column + 1;
+  } else if (caps_.eager_wrap) {
+    at_row_ = row + 1;  // never from the last row: see PutCorner()
+    at_column_ = 0;
+  } else {
+    // In the terminal's last column the cursor stays put or waits to wrap, depending on
+    // the terminal: either way its column is no longer known.
+    at_row_ = row;
+    at_column_ = -1;
+  }
 }
 
 void ScreenWriter::PutCell(int row, int column, const Text& text, pc::Adapter adapter,
@@ -146,21 +179,95 @@ void ScreenWriter::PutCell(int row, int column, const Text& text, pc::Adapter ad
   const size_t at = pc::CellOffset(row, column);
   const Style style = StyleOf(text[at + 1], adapter, caps_.depth);
   MoveTo(row, column, text, adapter, out);
-  AppendSgr(out, pen_.has_value() ? &*pen_ : nullptr, style, caps_.depth);
-  pen_ = style;
+  Pen(style, out);
   AppendGlyph(text[at], style, out);
-  // In the terminal's last column the cursor stays put or waits to wrap, depending on the
-  // terminal: either way its column is no longer known.
-  at_column_ = column + 1 < columns_ ? column + 1 : -1;
+  Advance(row, column);
+}
+
+void ScreenWriter::PutCorner(int row, int column, const Text& text, pc::Adapter adapter,
+                             std::string& out) {
+  // A glyph written in the bottom-right cell of a terminal that wraps at once would scroll
+  // the screen. Instead it is written one cell to the left and pushed into the corner by
+  // inserting a blank before it, which the cell to its left then fills. A terminal that
+  // cannot insert keeps its corner as it is.
+  if (column == 0 || caps_.insert_char.empty()) return;
+  const size_t at = pc::CellOffset(row, column);
+  const size_t left = pc::CellOffset(row, column - 1);
+  MoveTo(row, column - 1, text, adapter, out);
+  const Style corner = StyleOf(text[at + 1], adapter, caps_.depth);
+  Pen(corner, out);
+  AppendGlyph(text[at], corner, out);
+  caps_.AppendColumnMove(out, row, column - 1);
+  out += caps_.insert_char;
+  const Style style = StyleOf(text[left + 1], adapter, caps_.depth);
+  Pen(style, out);
+  AppendGlyph(text[left], style, out);
+  at_row_ = row;
+  at_column_ = column;
+}
+
+bool ScreenWriter::Erasable(const Style& style) const {
+  // Erasing fills cells with the pen's background; other attributes are not carried over
+  // alike by every terminal, so only plain colours are erased.
+  return caps_.erase_in_colour && !style.bold && !style.underline && !style.blink && !style.reverse;
+}
+
+int ScreenWriter::PutRun(int row, int column, int end, const Text& text, pc::Adapter adapter,
+                         std::string& out) {
+  const size_t at = pc::CellOffset(row, column);
+  const uint8_t glyph = text[at];
+  const uint8_t attr = text[at + 1];
+  int n = 1;
+  while (column + n < end && text[pc::CellOffset(row, column + n)] == glyph &&
+         text[pc::CellOffset(row, column + n) + 1] == attr) {
+    ++n;
+  }
+  const Style style = StyleOf(attr, adapter, caps_.depth);
+  const bool blank = glyph == 0 || glyph == ' ' || style.hidden;
+  const bool last_row = row == rows_ - 1;
+  if (blank && Erasable(style) && column + n == columns_) {
+    // Blanks to the end of the terminal's row: erase the rest of the line (which never
+    // wraps or scrolls, even in the bottom-right cell).
+    MoveTo(row, column, text, adapter, out);
+    Pen(style, out);
+    out += "\x1b[K";
+    return column + n;
+  }
+  if (caps_.eager_wrap && last_row && column + n == columns_) {
+    if (n == 1) {
+      PutCorner(row, column, text, adapter, out);
+      return column + 1;
+    }
+    --n;  // the corner is written on its own
+  }
+  if (blank && Erasable(style) && caps_.can_erase_chars && n >= kEraseRunMin) {
+    MoveTo(row, column, text, adapter, out);
+    Pen(style, out);
+    out += "\x1b[";
+    AppendNumber(out, n);
+    out += 'X';
+    return column + n;
+  }
+  if (caps_.can_repeat && n >= 2 &&
+      static_cast<size_t>(n - 1) * GlyphBytes(glyph) > kRepeatOverheadBytes) {
+    PutCell(row, column, text, adapter, out);
+    out += "\x1b[";
+    AppendNumber(out, n - 1);
+    out += 'b';
+    Advance(row, column + n - 1);
+    return column + n;
+  }
+  PutCell(row, column, text, adapter, out);
+  return column + 1;
 }
 
 void ScreenWriter::DrawNotice(std::string& out) {
   std::string notice = " Please make the terminal at least 80x25 (it is " +
                        std::to_string(columns_) + "x" + std::to_string(rows_) + ") ";
-  notice.resize(static_cast<size_t>(columns_), ' ');
-  out += "\x1b[";
-  AppendNumber(out, rows_);
-  out += "H\x1b[0;7m";
+  // On a terminal that wraps at once, the bottom-right cell stays unwritten.
+  notice.resize(static_cast<size_t>(columns_ - (caps_.eager_wrap ? 1 : 0)), ' ');
+  caps_.AppendCursorMove(out, rows_ - 1, 0);
+  out += "\x1b[0;7m";
   out += notice;
   out += "\x1b[0m";
   pen_.reset();
@@ -225,11 +332,10 @@ void ScreenWriter::ScrollIfCheaper(const Text& text, std::array<bool, pc::kScree
   AppendNumber(out, last + 1);
   out += 'r';
   // Index at the bottom margin moves the rows up; reverse index at the top moves them down.
-  out += "\x1b[";
-  AppendNumber(out, (up ? last : first) + 1);
-  out += up ? "H\x1b"
+  caps_.AppendCursorMove(out, up ? last : first, 0);
+  out += up ? "\x1b"
               "D"
-            : "H\x1b"
+            : "\x1b"
               "M";
   out += "\x1b[r";
   at_row_ = at_column_ = -1;
@@ -241,6 +347,45 @@ void ScreenWriter::ScrollIfCheaper(const Text& text, std::array<bool, pc::kScree
                  static_cast<size_t>(last - first) * kRowBytes);
   }
   repaint[static_cast<size_t>(up ? last : first)] = true;
+}
+
+bool ScreenWriter::Clear(const Text& text, pc::Adapter adapter, std::string& out) {
+  pen_.reset();
+  acs_shown_.reset();
+  at_row_ = at_column_ = 0;
+  // With background-colour erase the clear paints the most common blank cell, which then
+  // needs no writing. A terminal larger than the screen is cleared in a colour with black
+  // behind it, as the area outside the screen must be.
+  std::array<int, 256> blanks{};
+  if (caps_.erase_in_colour) {
+    for (int r = 0; r < VisibleRows(); ++r) {
+      for (int c = 0; c < VisibleColumns(); ++c) {
+        const size_t at = pc::CellOffset(r, c);
+        if (text[at] == ' ' || text[at] == 0) ++blanks[text[at + 1]];
+      }
+    }
+  }
+  const bool larger = rows_ > pc::kScreenRows || columns_ > pc::kScreenColumns;
+  int best = -1;
+  for (int attr = 0; attr < 256; ++attr) {
+    const Style style = StyleOf(static_cast<uint8_t>(attr), adapter, caps_.depth);
+    if (blanks[static_cast<size_t>(attr)] == 0 || !Erasable(style) || style.hidden) continue;
+    if (larger && (style.bg != 0 || caps_.depth == ColourDepth::kNone)) continue;
+    if (best < 0 || blanks[static_cast<size_t>(attr)] > blanks[static_cast<size_t>(best)]) {
+      best = attr;
+    }
+  }
+  if (best < 0) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    return false;
+  }
+  Pen(StyleOf(static_cast<uint8_t>(best), adapter, caps_.depth), out);
+  out += "\x1b[H\x1b[2J";
+  for (size_t i = 0; i < shown_.size(); i += 2) {
+    shown_[i] = ' ';
+    shown_[i + 1] = static_cast<uint8_t>(best);
+  }
+  return true;
 }
 
 void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
@@ -261,10 +406,9 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
   const bool notice = Overflows(text, adapter, cursor);
   const bool full = !valid_ || adapter != shown_adapter_ || notice != notice_;
   notice_ = notice;
+  bool everything = false;  // every cell must be written
   if (full) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    pen_.reset();
-    at_row_ = at_column_ = 0;
+    everything = !Clear(text, adapter, out);
     if (notice_) DrawNotice(out);
   }
   std::array<bool, pc::kScreenRows> repaint{};
@@ -272,13 +416,17 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
   const int rows = VisibleRows();
   const int columns = VisibleColumns();
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
+    for (int c = 0; c < columns;) {
       const size_t at = pc::CellOffset(r, c);
-      if (!full && !repaint[static_cast<size_t>(r)] && text[at] == shown_[at] &&
+      // A NUL shows as a blank: the cleared screen's blanks are NULs to the terminal.
+      const bool same_glyph = text[at] == shown_[at] || ((text[at] == 0 || text[at] == ' ') &&
+                                                         (shown_[at] == 0 || shown_[at] == ' '));
+      if (!everything && !repaint[static_cast<size_t>(r)] && same_glyph &&
           text[at + 1] == shown_[at + 1]) {
+        ++c;
         continue;
       }
-      PutCell(r, c, text, adapter, out);
+      c = PutRun(r, c, columns, text, adapter, out);
     }
   }
   PlaceCursor(cursor, text, adapter, out);

@@ -55,9 +55,25 @@ class ScreenWriter {
   int VisibleColumns() const;
   void DrawNotice(std::string& out);
   void MoveTo(int row, int column, const Text& text, pc::Adapter adapter, std::string& out);
+  // Clears the terminal for a full redraw. With background-colour erase it clears in the
+  // colours of the most common blank cell and records the cleared screen in shown_, so that
+  // only the cells that differ are written; false when every cell must be written.
+  bool Clear(const Text& text, pc::Adapter adapter, std::string& out);
+  void Pen(const Style& style, std::string& out);
+  // Where the cursor is after a glyph written at `row`, `column`.
+  void Advance(int row, int column);
   void PutCell(int row, int column, const Text& text, pc::Adapter adapter, std::string& out);
+  // The bottom-right cell of a terminal that wraps as soon as the last column is written.
+  void PutCorner(int row, int column, const Text& text, pc::Adapter adapter, std::string& out);
+  // Writes the run of like cells that starts at `row`, `column` (at most up to `end`) the
+  // cheapest way the terminal offers: erased, repeated or written; returns where it ended.
+  int PutRun(int row, int column, int end, const Text& text, pc::Adapter adapter, std::string& out);
+  bool Erasable(const Style& style) const;
   size_t GlyphBytes(uint8_t c) const;
-  void AppendGlyph(uint8_t c, const Style& style, std::string& out) const;
+  // The byte that shows `c` in the terminal's alternate character set, 0 when it is not
+  // shown that way.
+  char AcsFor(uint8_t c) const;
+  void AppendGlyph(uint8_t c, const Style& style, std::string& out);
   void PlaceCursor(const Cursor& cursor, const Text& text, pc::Adapter adapter, std::string& out);
   // When the changed rows are the shown ones moved by one row, moves them on the terminal
   // with a scroll inside margins, and updates shown_ to match; `repaint` marks the rows whose
@@ -78,6 +94,7 @@ class ScreenWriter {
   int at_row_ = -1, at_column_ = -1;  // -1: unknown
   std::optional<bool> cursor_on_;
   std::optional<bool> cursor_underline_;
+  std::optional<bool> acs_shown_;  // the alternate character set is selected
   bool shape_changed_ = false;
 };
 

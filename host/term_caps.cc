@@ -65,7 +65,58 @@ const KeyCap kKeyCaps[] = {
     {"kent", pc::Key::Char(pc::ctl::kEnter)},
 };
 
+constexpr std::string_view kAnsiCup = "\x1b[%i%p1%d;%p2%dH";
+constexpr std::string_view kAnsiHpa = "\x1b[%i%p1%dG";
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+bool Flag(const char* name) { return tigetflag(name) > 0; }
+
+// The VT100 line-drawing letters and the bytes the terminal shows them with, from acsc.
+std::array<char, 128> AcsMap(const std::string& acsc) {
+  std::array<char, 128> map{};
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    const auto letter = static_cast<unsigned char>(acsc[i]);
+    if (letter < map.size() && acsc[i + 1] != '\0') map[letter] = acsc[i + 1];
+  }
+  return map;
+}
+
 }  // namespace
+
+ExactColours ExactColoursFor(int colours, bool rgb, const char* colorterm, const char* palette) {
+  const std::string_view asked = palette != nullptr ? palette : "";
+  if (asked == "terminal" || colours < 8) return ExactColours::kNone;
+  const std::string_view ct = colorterm != nullptr ? colorterm : "";
+  if (rgb || ct == "truecolor" || ct == "24bit") return ExactColours::kDirect;
+  return colours >= 256 ? ExactColours::k256 : ExactColours::kNone;
+}
+
+void TermCaps::AppendCursorMove(std::string& out, int row, int column) const {
+  if (cup != kAnsiCup) {
+    out += StripPadding(tiparm(cup.c_str(), row, column));
+    return;
+  }
+  out += "\x1b[";
+  if (row > 0 || column > 0) AppendNumber(out, row + 1);
+  if (column > 0) {
+    out += ';';
+    AppendNumber(out, column + 1);
+  }
+  out += 'H';
+}
+
+void TermCaps::AppendColumnMove(std::string& out, int row, int column) const {
+  if (hpa.empty()) {
+    AppendCursorMove(out, row, column);
+  } else if (hpa == kAnsiHpa) {
+    out += "\x1b[";
+    AppendNumber(out, column + 1);
+    out += 'G';
+  } else {
+    out += StripPadding(tiparm(hpa.c_str(), column));
+  }
+}
 
 std::string StripPadding(const std::string& s) {
   std::string out;
@@ -144,6 +195,27 @@ TermCaps TermCaps::Detect(const char* term, int fd, bool utf8) {
   if (caps.autowrap_off.empty() || caps.autowrap_on.empty()) {
     caps.autowrap_off.clear();
     caps.autowrap_on.clear();
+  }
+  caps.exact = ExactColoursFor(colours, Flag("RGB"), std::getenv("COLORTERM"),
+                               std::getenv("TARNVEX_PALETTE"));
+  caps.cup = Str("cup");
+  caps.hpa = Str("hpa");
+  caps.eager_wrap = Flag("am") && !Flag("xenl") && caps.autowrap_off.empty();
+  caps.insert_char = Str("ich1");
+  if (caps.insert_char.empty()) {
+    const std::string ich = Str("ich");
+    if (!ich.empty()) caps.insert_char = StripPadding(tiparm(ich.c_str(), 1));
+  }
+  caps.erase_in_colour = Flag("bce");
+  caps.can_erase_chars = Str("ech") == "\x1b[%p1%dX";
+  caps.can_repeat = Str("rep") == "%p1%c\x1b[%p2%{1}%-%db";
+  caps.acs_on = Str("smacs");
+  caps.acs_off = Str("rmacs");
+  caps.acs = AcsMap(Str("acsc"));
+  if (caps.acs_on.empty() || caps.acs_off.empty()) {
+    caps.acs_on.clear();
+    caps.acs_off.clear();
+    caps.acs = {};
   }
   for (const KeyCap& cap : kKeyCaps) {
     std::string bytes = Str(cap.name);

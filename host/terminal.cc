@@ -39,10 +39,21 @@ constexpr int kMaxClockSleepMs = 16;
 // A tone that starts within one clock tick of the previous one's end continues its sound.
 constexpr double kBurstGapSeconds = 1.0 / 18.2;
 
+// The terminal's capabilities, when it can show a full screen at all.
+TermCaps UsableCaps(const TtyDevice& tty) {
+  TermCaps caps = TermCaps::Detect(nullptr, tty.out_fd(), LocaleIsUtf8());
+  if (!caps.can_address()) {
+    throw NoTerminal("the terminal type \"" + caps.term +
+                     "\" cannot place the cursor; set TERM to the terminal's type (for example "
+                     "TERM=xterm or TERM=linux)");
+  }
+  return caps;
+}
+
 class TtyTerminal final : public Terminal {
  public:
   TtyTerminal()
-      : caps_(TermCaps::Detect(nullptr, tty_.out_fd(), LocaleIsUtf8())),
+      : caps_(UsableCaps(tty_)),
         writer_(caps_),
         decoder_(caps_.keys, KeyDecoder::EscDelayFrom(std::getenv("ESCDELAY")), caps_.utf8),
         enter_(writer_.EnterBytes()),

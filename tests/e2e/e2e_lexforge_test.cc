@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/lexforge/title_picture.h"
+#include "tests/support/pty/eager_wrap_screen.h"
 #include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
 
@@ -92,6 +93,61 @@ TEST(LexforgeE2eTest, ShowsTheTitleScreenCellForCell) {
   EXPECT_EQ(ScreenOf(term), TitleScreenText());
   EXPECT_EQ(ColoursOf(term), TitleColoursText()) << term.Dump();
   EXPECT_TRUE(term.AltScreen());
+}
+
+TEST(LexforgeE2eTest, TerminalThatWrapsAtOnceShowsTheTitleScreenCellForCell) {
+  // The ansi type has automatic margins without the delayed wrap, and no way to turn them
+  // off: the last column and the bottom-right cell must not move or scroll anything.
+  const testing_support::TempDir dir(false);
+  testing_support::PtyOptions options = In(dir);
+  options.env = {{"TERM", "ansi"}};
+  PtyTerm term(kLexforge, options);
+  ASSERT_TRUE(term.WaitFor([&] { return term.Contains("Lex-Forge"); }, std::chrono::seconds(5),
+                           "the title screen"));
+  term.WaitQuiet(milliseconds(50));
+  testing_support::EagerWrapScreen screen;
+  screen.Feed(term.Output());
+  std::string shown;
+  for (int row = 1; row <= 25; ++row) shown += (row > 1 ? "\n" : "") + screen.Row(row);
+  EXPECT_EQ(shown, TitleScreenText());
+  EXPECT_EQ(screen.Scrolls(), 0);
+  EXPECT_EQ(ScreenOf(term), TitleScreenText());  // and on a terminal that delays the wrap
+}
+
+TEST(LexforgeE2eTest, TerminalThatCannotPlaceTheCursorIsRefused) {
+  const testing_support::TempDir dir(false);
+  testing_support::PtyOptions options = In(dir);
+  options.env = {{"TERM", "dumb"}};
+  PtyTerm term(kLexforge, options);
+  const auto status = term.WaitExit();
+  ASSERT_TRUE(status.has_value()) << term.Dump();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
+      << testing_support::DescribeStatus(*status);
+  EXPECT_TRUE(term.Contains("lexforge: the terminal type \"dumb\" cannot place the cursor"))
+      << term.Dump();
+  // Nothing but the message reached the terminal.
+  EXPECT_EQ(term.Output().find('\x1b'), std::string::npos) << term.Output();
+}
+
+TEST(LexforgeE2eTest, CursorShapeIsResetOnlyWhenItWasChanged) {
+  struct Case {
+    const char* what;
+    std::string keys;  // ending in Exit
+    bool shaped;
+  };
+  const Case cases[] = {
+      {"menu only", "\x1b[D\r", false},
+      {"through a field", "\x1b[C\r\r\x1b[D\r", true},
+  };
+  for (const Case& c : cases) {
+    const testing_support::TempDir dir(false);
+    PtyTerm term(kLexforge, In(dir));
+    ASSERT_TRUE(term.WaitFor([&] { return ShowsTitleScreen(term); }, std::chrono::seconds(5),
+                             "the title screen"));
+    term.SendKeys(c.keys);
+    ASSERT_TRUE(term.WaitExit().has_value()) << c.what;
+    EXPECT_EQ(term.Output().find("\x1b[0 q") != std::string::npos, c.shaped) << c.what;
+  }
 }
 
 TEST(LexforgeE2eTest, WholeSessionWritesACategoryPagesTheHelpAndExits) {

@@ -23,6 +23,25 @@ TEST(PaletteTest, SgrFromUnknownPenSetsEverythingWithExplicitBlack) {
   EXPECT_EQ(out, "\x1b[0;1;33;44m");
 }
 
+TEST(PaletteTest, ExactColoursGoByValue) {
+  const Style brown_on_blue = StyleOf(0x16, pc::Adapter::kColour, ColourDepth::k16);
+  std::string out;
+  AppendSgr(out, nullptr, brown_on_blue, ColourDepth::k16, ExactColours::k256);
+  EXPECT_EQ(out, "\x1b[0;38;5;130;48;5;19m");
+  out.clear();
+  AppendSgr(out, nullptr, brown_on_blue, ColourDepth::k16, ExactColours::kDirect);
+  EXPECT_EQ(out, "\x1b[0;38;2;170;85;0;48;2;0;0;170m");
+  out.clear();
+  const Style white_on_blue = StyleOf(0x1F, pc::Adapter::kColour, ColourDepth::k16);
+  AppendSgr(out, &brown_on_blue, white_on_blue, ColourDepth::k16, ExactColours::k256);
+  EXPECT_EQ(out, "\x1b[38;5;231m");
+  out.clear();
+  // Eight colours have no values to give: bright is bold, as ever.
+  AppendSgr(out, nullptr, StyleOf(0x1E, pc::Adapter::kColour, ColourDepth::k8), ColourDepth::k8,
+            ExactColours::k256);
+  EXPECT_EQ(out, "\x1b[0;1;33;44m");
+}
+
 TEST(PaletteTest, SgrChangesOnlyWhatDiffers) {
   struct Case {
     uint8_t from, to;

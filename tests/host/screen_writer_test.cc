@@ -117,6 +117,70 @@ TEST(ScreenWriterTest, WithoutUtf8GlyphsBecomeAsciiStandIns) {
   }
 }
 
+TEST(ScreenWriterTest, WithoutUtf8LinesUseTheAlternateCharacterSet) {
+  TermCaps caps = Caps(ColourDepth::k16, /*utf8=*/false);
+  caps.acs_on = "\x1b(0";
+  caps.acs_off = "\x1b(B";
+  for (char letter : std::string("jklmnqtuvwxa`")) caps.acs[static_cast<size_t>(letter)] = letter;
+  pc::Memory memory;
+  const std::string row =
+      "\xC9\xCD\xBB"
+      "Ab\xB3q\xC4\xB1\x12";  // the last: no line glyph
+  for (size_t i = 0; i < row.size(); ++i) {
+    Put(memory, 3, static_cast<int>(i), static_cast<uint8_t>(row[i]), 0x1F);
+  }
+  ScreenWriter writer(caps);
+  const std::string out = Render(writer, memory);
+  for (char byte : out) EXPECT_LT(static_cast<uint8_t>(byte), 0x80);
+  VtermScreen vt;
+  vt.Feed(out);
+  const char32_t want[] = {U'\u250C', U'\u2500', U'\u2510', U'A',      U'b',
+                           U'\u2502', U'q',      U'\u2500', U'\u2592', U'*'};
+  for (size_t i = 0; i < row.size(); ++i)
+    EXPECT_EQ(vt.At(3, static_cast<int>(i)).glyph, want[i]) << i;
+  EXPECT_NE(writer.LeaveBytes().find("\x1b(B"), std::string::npos);
+}
+
+TEST(ScreenWriterTest, ScrollBarThumbsStandOutFromLinesInAscii) {
+  // The pager's thumbs (both ways, down, up, neither) between frame and divider lines.
+  for (int thumb : {0x12, 0x19, 0x18, 0x08}) {
+    for (int line : {0xB3, 0xBA, 0xC4, 0xCD, 0xC5, 0xCE}) {
+      EXPECT_NE(kCp437ToAscii[static_cast<size_t>(thumb)], kCp437ToAscii[static_cast<size_t>(line)])
+          << thumb << " " << line;
+    }
+  }
+}
+
+struct MoveCase {
+  const char* name;
+  const char* hpa;
+  const char* move;  // the column move to column 41 of row 3
+};
+
+class ScreenWriterMoveTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(ScreenWriterMoveTest, ColumnMovesUseWhatTheTerminalOffers) {
+  TermCaps caps = Caps();
+  caps.hpa = GetParam().hpa;
+  ScreenWriter writer(caps);
+  pc::Memory memory;
+  VtermScreen vt;
+  vt.Feed(Render(writer, memory));
+  Put(memory, 2, 3, 'a', 0x07);
+  Put(memory, 2, 40, 'b', 0x07);
+  const std::string out = Render(writer, memory);
+  EXPECT_NE(out.find(GetParam().move), std::string::npos) << testing::PrintToString(out);
+  vt.Feed(out);
+  EXPECT_TRUE(MatchesColourScreen(vt, memory));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ScreenWriterMoveTest,
+    ::testing::Values(MoveCase{"CharacterAbsolute", "\x1b[%i%p1%dG", "\x1b[41G"},
+                      MoveCase{"PositionAbsolute", "\x1b[%i%p1%d`", "\x1b[41`"},
+                      MoveCase{"WithoutHpaTheCursorAddress", "", "\x1b[3;41H"}),
+    [](const ::testing::TestParamInfo<MoveCase>& p) { return std::string(p.param.name); });
+
 TEST(ScreenWriterTest, MonochromeAttributesShowAsTheMdaDid) {
   struct Case {
     uint8_t attr;

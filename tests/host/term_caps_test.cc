@@ -46,6 +46,56 @@ TEST(TermCapsTest, ReadsWhatEachTerminalCanDo) {
   }
 }
 
+TEST(TermCapsTest, ReadsCursorAddressingWrapEraseAndLineDrawing) {
+  struct Case {
+    const char* term;
+    bool address, hpa, eager_wrap, erase_in_colour, line_drawing;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, true, false, true, true},
+      {"ansi", true, true, true, false, true},  // am without xenl, and no rmam
+      {"screen", true, true, false, false, true},
+      {"vt100", true, false, false, false, true},
+      {"dumb", false, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    const TermCaps caps = TermCaps::Detect(c.term, -1, true);
+    EXPECT_EQ(caps.can_address(), c.address) << c.term;
+    EXPECT_EQ(!caps.hpa.empty(), c.hpa) << c.term;
+    EXPECT_EQ(caps.eager_wrap, c.eager_wrap) << c.term;
+    EXPECT_EQ(caps.erase_in_colour, c.erase_in_colour) << c.term;
+    EXPECT_EQ(caps.has_acs(), c.line_drawing) << c.term;
+  }
+  const TermCaps ansi = TermCaps::Detect("ansi", -1, true);
+  EXPECT_EQ(ansi.insert_char, "\x1b[1@");
+  EXPECT_EQ(ansi.acs[static_cast<size_t>('q')], '\xC4');  // its line glyph is the PC's own
+}
+
+TEST(TermCapsTest, PcColoursByValueWhereTheTerminalTakesThem) {
+  struct Case {
+    int colours;
+    bool rgb;
+    const char* colorterm;
+    const char* palette;
+    ExactColours exact;
+  };
+  const Case cases[] = {
+      {256, false, nullptr, nullptr, ExactColours::k256},
+      {8, false, nullptr, nullptr, ExactColours::kNone},
+      {16777216, true, nullptr, nullptr, ExactColours::kDirect},
+      {256, false, "truecolor", nullptr, ExactColours::kDirect},
+      {8, false, "24bit", nullptr, ExactColours::kDirect},
+      {256, false, "truecolor", "terminal", ExactColours::kNone},
+      {256, false, nullptr, "pc", ExactColours::k256},
+      {-1, false, "truecolor", nullptr, ExactColours::kNone},  // no colours at all
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExactColoursFor(c.colours, c.rgb, c.colorterm, c.palette), c.exact)
+        << c.colours << " " << (c.colorterm ? c.colorterm : "-") << " "
+        << (c.palette ? c.palette : "-");
+  }
+}
+
 TEST(TermCapsTest, CollectsTheTerminfoKeyStrings) {
   const TermCaps xterm = TermCaps::Detect("xterm-256color", -1, true);
   EXPECT_TRUE(HasKey(xterm, "\x1b[1;5D", pc::Key::Extended(pc::scan::kCtrlLeft)));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/cp437.h"
+#include "tests/support/pty/eager_wrap_screen.h"
 #include "tests/support/pty/pty_term.h"
 
 namespace host {
@@ -212,11 +213,12 @@ TEST(TerminalPtyTest, ShowsGlyphsAndColoursAsTheTerminalTypeAllows) {
     const char* locale;
     bool utf8;
     bool sixteen;
+    bool line_drawing;  // the terminal's alternate character set draws lines
   };
   const Case cases[] = {
-      {"xterm-256color", "C.UTF-8", true, true},
-      {"linux", "C.UTF-8", true, false},
-      {"xterm-256color", "C", false, true},
+      {"xterm-256color", "C.UTF-8", true, true, false},
+      {"linux", "C.UTF-8", true, false, false},
+      {"xterm-256color", "C", false, true, true},
   };
   for (const Case& c : cases) {
     PtyOptions options;
@@ -228,9 +230,13 @@ TEST(TerminalPtyTest, ShowsGlyphsAndColoursAsTheTerminalTypeAllows) {
         [&] { return term.Cell(5, 1).glyph == U'A' && term.Cell(8, 16).glyph == U'A'; },
         std::chrono::seconds(5), what));
     for (int i = 1; i < 256; ++i) {
-      const char32_t want = c.utf8 ? kCp437ToUnicode[static_cast<size_t>(i)]
-                                   : static_cast<char32_t>(kCp437ToAscii[static_cast<size_t>(i)]);
-      const char32_t got = term.Cell(1 + i / 80, 1 + i % 80).glyph;
+      const char letter = kCp437ToAcs[static_cast<size_t>(i)];
+      char32_t want = c.utf8 ? kCp437ToUnicode[static_cast<size_t>(i)]
+                             : static_cast<char32_t>(kCp437ToAscii[static_cast<size_t>(i)]);
+      // xterm's alternate set has the VT100 letters from ` to ~.
+      if (c.line_drawing && letter >= '`') want = testing_support::DecGraphic(letter);
+      const char32_t glyph = term.Cell(1 + i / 80, 1 + i % 80).glyph;
+      const char32_t got = glyph == 0 ? U' ' : glyph;  // a cell the clear left blank
       EXPECT_EQ(got, want) << what << " glyph " << i;
     }
     for (int attr = 0; attr < 256; ++attr) {

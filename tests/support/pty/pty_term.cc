@@ -28,11 +28,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 std::vector<std::string> Environment(const EnvChanges& changes) {
-  EnvChanges all = {{"TERM", "xterm-256color"},
-                    {"LC_ALL", "C.UTF-8"},
-                    {"ESCDELAY", {}},
-                    {"COLUMNS", {}},
-                    {"LINES", {}}};
+  EnvChanges all = {
+      {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"ESCDELAY", {}}, {"COLORTERM", {}},
+      {"TARNVEX_PALETTE", {}},    {"COLUMNS", {}},       {"LINES", {}}};
   all.insert(all.end(), changes.begin(), changes.end());
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);

@@ -20,7 +20,8 @@ typedef struct VTermScreen VTermScreen;
 namespace testing_support {
 
 // Environment changes over the harness's own: TERM=xterm-256color, LC_ALL=C.UTF-8, and no
-// ESCDELAY, COLUMNS or LINES from the test's environment. No value: the variable is removed.
+// ESCDELAY, COLORTERM, TARNVEX_PALETTE, COLUMNS or LINES from the test's environment. No
+// value: the variable is removed.
 using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct PtyOptions {
