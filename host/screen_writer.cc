@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/cp437.h"
 
@@ -407,26 +408,49 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
   const bool full = !valid_ || adapter != shown_adapter_ || notice != notice_;
   notice_ = notice;
   bool everything = false;  // every cell must be written
+  bool cleared = false;     // the terminal shows the cleared screen recorded in shown_
   if (full) {
-    everything = !Clear(text, adapter, out);
+    cleared = Clear(text, adapter, out);
+    everything = !cleared;
     if (notice_) DrawNotice(out);
   }
   std::array<bool, pc::kScreenRows> repaint{};
   if (!full && !small() && caps_.scroll_region) ScrollIfCheaper(text, repaint, out);
   const int rows = VisibleRows();
   const int columns = VisibleColumns();
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns;) {
-      const size_t at = pc::CellOffset(r, c);
-      // A NUL shows as a blank: the cleared screen's blanks are NULs to the terminal.
-      const bool same_glyph = text[at] == shown_[at] || ((text[at] == 0 || text[at] == ' ') &&
-                                                         (shown_[at] == 0 || shown_[at] == ' '));
-      if (!everything && !repaint[static_cast<size_t>(r)] && same_glyph &&
-          text[at + 1] == shown_[at + 1]) {
-        ++c;
-        continue;
+  const auto differs = [&](int r, int c) {
+    const size_t at = pc::CellOffset(r, c);
+    // A NUL shows as a blank: the cleared screen's blanks are NULs to the terminal.
+    const bool same_glyph = text[at] == shown_[at] || ((text[at] == 0 || text[at] == ' ') &&
+                                                       (shown_[at] == 0 || shown_[at] == ' '));
+    return everything || repaint[static_cast<size_t>(r)] || !same_glyph ||
+           text[at + 1] != shown_[at + 1];
+  };
+  // After a clear, the cells are written colour by colour: a cursor move costs less than
+  // changing colours back and forth, the more so with colours by value.
+  std::vector<int> passes = {-1};  // -1: every colour at once, row by row
+  if (cleared) {
+    passes.clear();
+    std::array<bool, 256> seen{};
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        const uint8_t attr = text[pc::CellOffset(r, c) + 1];
+        if (!seen[attr] && differs(r, c)) {
+          seen[attr] = true;
+          passes.push_back(attr);
+        }
       }
-      c = PutRun(r, c, columns, text, adapter, out);
+    }
+  }
+  for (const int pass : passes) {
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns;) {
+        if ((pass >= 0 && text[pc::CellOffset(r, c) + 1] != pass) || !differs(r, c)) {
+          ++c;
+          continue;
+        }
+        c = PutRun(r, c, columns, text, adapter, out);
+      }
     }
   }
   PlaceCursor(cursor, text, adapter, out);
