@@ -12,6 +12,10 @@ endif()
 function(tv_layer name)
   cmake_parse_arguments(L "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${L_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE tv_warnings ${L_PRIVATE_DEPS})
+  # Headers are included by path from the top, in the tree and where they are installed
+  # (cmake/Install.cmake); the warning flags are this build's own, not the installed library's.
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tarnvex>)
+  target_link_libraries(${name} PUBLIC ${L_DEPS}
+                        PRIVATE $<BUILD_INTERFACE:tv_warnings> ${L_PRIVATE_DEPS})
 endfunction()

@@ -1,11 +1,11 @@
 // Video memory as text and colour maps for test assertions.
-#include "tests/support/screen_picture.h"
+#include "host/screen_picture.h"
 
 #include <cstdio>
 
 #include "host/cp437.h"
 
-namespace testing_support {
+namespace host {
 
 namespace {
 size_t Offset(int row, int column) { return pc::CellOffset(row - 1, column - 1); }
@@ -13,7 +13,7 @@ size_t Offset(int row, int column) { return pc::CellOffset(row - 1, column - 1);
 
 std::string Cp437ToUtf8(unsigned char c) {
   std::string out;
-  host::AppendUtf8(out, c);
+  AppendUtf8(out, c);
   return out;
 }
 
@@ -23,7 +23,7 @@ std::string ScreenText(const pc::Memory& memory, int top, int left, int bottom, 
   for (int row = top; row <= bottom; ++row) {
     if (row != top) out += '\n';
     for (int column = left; column <= right; ++column) {
-      host::AppendUtf8(out, text[Offset(row, column)]);
+      AppendUtf8(out, text[Offset(row, column)]);
     }
   }
   return out;
@@ -66,4 +66,4 @@ std::string RowBytes(const pc::Memory& memory, int row, int left, int right) {
   return out;
 }
 
-}  // namespace testing_support
+}  // namespace host

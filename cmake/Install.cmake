@@ -1,0 +1,58 @@
+# The libraries as a package for other programs: headers, static libraries, a CMake package
+# (find_package(TarnvexUtils CONFIG) gives the targets tarnvex::<library>) and a pkg-config
+# file (tarnvex-utils), installed beside the programs and their man pages.
+include(CMakePackageConfigHelpers)
+
+# Every installed library, lowest first (the pkg-config file links them in the reverse order).
+# A library added later is one more name here; its headers go with its folder's below.
+set(TV_INSTALLED_LIBRARIES
+  pc
+  runtime
+  host
+  scrnutil_bits
+  biosutil_interrupt
+  biosutil
+  scrnutil
+  scrnutil_viewer
+  biosutil_listing
+)
+# The folders whose headers are installed, with every folder under them.
+set(TV_HEADER_FOLDERS pc runtime host scrnutil biosutil)
+
+# Installed under names of their own (libtarnvex_pc.a ...), so that they sit beside other
+# libraries in a shared prefix; the targets keep their short names.
+foreach(library IN LISTS TV_INSTALLED_LIBRARIES)
+  set_target_properties(${library} PROPERTIES OUTPUT_NAME tarnvex_${library})
+endforeach()
+
+set(TV_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/tarnvex)
+set(TV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TarnvexUtils)
+
+install(TARGETS ${TV_INSTALLED_LIBRARIES} EXPORT TarnvexUtilsTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+foreach(folder IN LISTS TV_HEADER_FOLDERS)
+  install(DIRECTORY ${folder}/ DESTINATION ${TV_INSTALL_INCLUDEDIR}/${folder}
+    FILES_MATCHING PATTERN "*.h")
+endforeach()
+
+install(EXPORT TarnvexUtilsTargets NAMESPACE tarnvex:: DESTINATION ${TV_INSTALL_CMAKEDIR})
+configure_package_config_file(cmake/TarnvexUtilsConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfig.cmake INSTALL_DESTINATION ${TV_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfigVersion.cmake
+        DESTINATION ${TV_INSTALL_CMAKEDIR})
+
+# The pkg-config file finds its prefix from where it lies, so any install prefix works.
+set(TV_PC_LIBS "")
+set(TV_LINK_ORDER ${TV_INSTALLED_LIBRARIES})
+list(REVERSE TV_LINK_ORDER)
+foreach(library IN LISTS TV_LINK_ORDER)
+  string(APPEND TV_PC_LIBS " -ltarnvex_${library}")
+endforeach()
+file(RELATIVE_PATH TV_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" TV_PC_TO_PREFIX "${TV_PC_TO_PREFIX}")
+configure_file(cmake/tarnvex-utils.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tarnvex-utils.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarnvex-utils.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,34 @@
+// A caller's own screen tested the way the libraries test theirs: a pick list on the headless
+// machine, keys scripted, the screen read back as text. Exits 0 when all is as expected.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/headless.h"
+#include "host/screen_picture.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "runtime/session.h"
+#include "scrnutil/bits/bits.h"
+#include "scrnutil/pick_list.h"
+
+int main() {
+  pc::Machine machine;
+  host::Headless headless;
+  headless.PlugInto(machine);
+  runtime::Session session(machine);
+
+  headless.PressExtended(pc::scan::kDown);
+  headless.Type("\r");
+  const std::vector<std::string> items = {"Fruit", "Apple", "Pear"};
+  int16_t choice = 0;
+  scrnutil::PickList(2, 2, 1, 0, 15, 14, 1, 2, items, "", choice);
+
+  std::string binary;
+  scrnutil::WordToBinary(choice, binary);
+  const std::string row = host::ScreenText(machine.memory, 6, 2, 6, 12);
+  std::printf("choice %d (%s), row 6: %s\n", choice, binary.c_str(), row.c_str());
+  const bool ok = choice == 2 && binary == "0000000000000010" && row == "║  Pear   ║" &&
+                  headless.tones().empty();
+  return ok ? 0 : 1;
+}
