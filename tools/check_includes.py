@@ -51,6 +51,8 @@ def parse_targets(root, files):
             # add_library/add_executable list sources; target_link_libraries lists links.
             mode = "deps" if call == "target_link_libraries" else "sources"
             for word in rest:
+                # A program built against the installed package names the same targets.
+                word = word.removeprefix("tarnvex::")
                 if word == "SOURCES":
                     mode = "sources"
                 elif word in ("DEPS", "PRIVATE_DEPS"):
