@@ -184,14 +184,19 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint
     error = ENOENT;
     return nullptr;
   }
+  Cached& cached = cache_.try_emplace(number).first->second;
+  if (!fresh && cached.listing) {
+    cached.used = ++clock_;
+    return cached.listing;
+  }
   struct stat st {};
   if (const DiskResult r = disk.Stat(*path, st); !r.ok()) {
+    cache_.erase(number);
     error = r.error;
     return nullptr;
   }
-  Cached& cached = cache_.try_emplace(number).first->second;
   if (cached.listing && cached.device == st.st_dev && cached.inode == st.st_ino &&
-      SameTime(cached.modified, st.st_mtim) && (!fresh || SettledBefore(st.st_mtim, cached.made))) {
+      SameTime(cached.modified, st.st_mtim) && SettledBefore(st.st_mtim, cached.made)) {
     cached.used = ++clock_;
     return cached.listing;
   }

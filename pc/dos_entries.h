@@ -99,8 +99,10 @@ class DirectoryTable {
   bool IsRoot(uint32_t number) const;
 
   // The listing of directory `number`. `fresh` asks for one that shows every change made
-  // before the call; otherwise a listing of the directory as it was last modified is used.
-  // Fills `error` with the errno code when the directory cannot be listed.
+  // before the call (a new search); otherwise the listing last made is good enough (the next
+  // step of a search, which like DOS's may or may not see entries made meanwhile; entries
+  // removed meanwhile fail their stat and are skipped). Fills `error` with the errno code
+  // when the directory cannot be listed.
   std::shared_ptr<const DirectoryListing> Listing(Disk& disk, uint32_t number, bool fresh,
                                                   int& error);
 

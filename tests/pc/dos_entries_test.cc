@@ -241,9 +241,11 @@ TEST_F(DirectoryTableTest, CachedUntilTheDirectoryChanges) {
   Listing(true);
   Listing(false);
   EXPECT_EQ(disk.calls(host::DiskOp::kList), 1);
-  dir.Write("b", "");  // the directory's time stamp moves to now
-  EXPECT_EQ(Listing(false)->host_names.size(), 2u);
+  dir.Write("b", "");                                // the directory's time stamp moves to now
+  EXPECT_EQ(Listing(false)->host_names.size(), 1u);  // a search's next step
+  EXPECT_EQ(Listing(true)->host_names.size(), 2u);   // a new search
   EXPECT_EQ(disk.calls(host::DiskOp::kList), 2);
+  EXPECT_EQ(Listing(false)->host_names.size(), 2u);
 }
 
 TEST_F(DirectoryTableTest, FreshListingSeesChangesWithinTheSameTimeStamp) {

@@ -1,0 +1,111 @@
+// Speed of directory listing: ScanDirectory over directories of 1,000 to 100,000 entries,
+// against a plain readdir loop and a readdir-and-stat loop over the same directory.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "biosutil/listing/listing.h"
+#include "host/headless.h"
+#include "pc/machine.h"
+#include "runtime/session.h"
+
+namespace {
+
+// A scratch directory of `count` files with names of mixed forms (short, long, case
+// duplicates), made once per size for the whole run and removed at its end.
+class Directory {
+ public:
+  explicit Directory(int count) {
+    std::string templ = (std::filesystem::temp_directory_path() / "tvlist.XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) std::abort();
+    path_ = templ;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = i % 3 == 0   ? "F" + std::to_string(i) + ".DAT"
+                               : i % 3 == 1 ? "a long file name " + std::to_string(i) + ".text"
+                                            : "f" + std::to_string(i - 2) + ".dat";
+      const int fd = open((path_ + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+      if (fd < 0) std::abort();
+      close(fd);
+    }
+  }
+  ~Directory() { std::filesystem::remove_all(path_); }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const Directory& DirectoryOf(int count) {
+  static std::map<int, std::unique_ptr<Directory>> made;
+  auto& dir = made[count];
+  if (!dir) dir = std::make_unique<Directory>(count);
+  return *dir;
+}
+
+void BM_ScanDirectory(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const Directory& dir = DirectoryOf(count);
+  pc::Machine machine;
+  host::Headless headless;
+  headless.PlugInto(machine);
+  machine.drives.Map('D', dir.path());
+  runtime::Session session(machine);
+  biosutil::DirTable table;
+  for (auto _ : state) {
+    std::string path = "D:\\*.*";
+    int16_t listed = 0;
+    biosutil::ScanDirectory(path, table, "NRHSDA", listed);
+    if (listed != std::min(count, 32767)) state.SkipWithError("wrong count");
+    benchmark::DoNotOptimize(table.data());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ScanDirectory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The least a listing does: read the names (as `ls -f` does).
+void BM_ReaddirBaseline(benchmark::State& state) {
+  const Directory& dir = DirectoryOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    DIR* d = opendir(dir.path().c_str());
+    int names = 0;
+    while (const dirent* e = readdir(d)) names += e->d_name[0] != 0;
+    closedir(d);
+    benchmark::DoNotOptimize(names);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReaddirBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The least a listing with sizes and dates does: the names and a stat of each.
+void BM_ReaddirStatBaseline(benchmark::State& state) {
+  const Directory& dir = DirectoryOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    DIR* d = opendir(dir.path().c_str());
+    off_t total = 0;
+    while (const dirent* e = readdir(d)) {
+      struct stat st {};
+      if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
+    }
+    closedir(d);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReaddirStatBaseline)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
