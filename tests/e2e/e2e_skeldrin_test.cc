@@ -116,6 +116,21 @@ TEST(SkeldrinE2eTest, BulletinNamesReachMappedDrives) {
   EXPECT_EQ(dir.Listing(), "tarnvex.cnf");  // the missing player file is not created
 }
 
+// A bulletin named /dev/stdout goes to standard output, here a log file, which is written
+// into rather than replaced: the bulletin comes first, the screen's lines after it.
+TEST(SkeldrinE2eTest, ABulletinNamedDevStdoutGoesToStandardOutput) {
+  const testing_support::TempDir dir(false);
+  CopySamples(dir);
+  dir.Write("tarnvex.cnf", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nTVBULL.ANS\r\n/dev/stdout\r\n");
+  const Outcome run = RunSkeldrin(dir.path(), {});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("\x1b[2J\r\n\x1b[H\r\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("           1  Sysop                               3600\r\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("Now Writing /dev/stdout\nNow Writing TVBULL.ANS\n"), std::string::npos);
+  EXPECT_EQ(dir.Listing(), "TVBULL.ANS player.dat tarnvex.cnf");
+}
+
 TEST(SkeldrinE2eTest, ArgumentsAndFailuresGiveTheirExitStatus) {
   const std::string usage = "usage: skeldrin [--help | --version]\n";
   const struct {
