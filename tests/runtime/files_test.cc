@@ -13,6 +13,7 @@
 #include "host/posix_disk.h"
 #include "runtime/errors.h"
 #include "runtime/file_table.h"
+#include "tests/support/error_of.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -20,18 +21,10 @@
 namespace {
 
 using runtime::FileMode;
+using testing_support::ErrorOf;
 
 class FilesTest : public testing_support::MachineTest {
  protected:
-  runtime::ErrorCode ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const runtime::RuntimeError& e) {
-      return e.code();
-    }
-    ADD_FAILURE() << "no run-time error";
-    return {};
-  }
   testing_support::TempDir dir;
 };
 

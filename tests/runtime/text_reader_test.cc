@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "runtime/errors.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
 using runtime::ErrorCode;
 using runtime::TextReader;
+using testing_support::ErrorOf;
 
 // A source that hands out `bytes` at most `piece` bytes at a time, counting the calls.
 struct StringSource {
@@ -38,16 +40,6 @@ std::vector<std::string> Items(TextReader& reader, int count) {
   std::vector<std::string> items;
   for (int i = 0; i < count; ++i) items.push_back(reader.ReadItem());
   return items;
-}
-
-ErrorCode ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const runtime::RuntimeError& e) {
-    return e.code();
-  }
-  ADD_FAILURE() << "no run-time error";
-  return {};
 }
 
 // The same text gives the same items whether it arrives whole or a byte at a time.
