@@ -1,11 +1,19 @@
-// Speed of the toolkit's drawing paths: direct writes, window boxes and single-line scrolls.
+// Speed of the toolkit's drawing paths (direct writes, window boxes, single-line scrolls) and
+// what its interactive routines cost on the wire: a list chooser's bar move and scroll, an edit
+// field's keystroke, each as the bytes the terminal writer sends for it.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "host/headless.h"
+#include "host/screen_writer.h"
+#include "host/term_caps.h"
+#include "pc/keys.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
+#include "scrnutil/edit_field.h"
+#include "scrnutil/list_chooser.h"
 #include "scrnutil/pager.h"
 #include "scrnutil/window.h"
 
@@ -48,5 +56,76 @@ void BM_ScrollRegionLineStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollRegionLineStep);
+
+// A headless machine whose every presented screen goes through the terminal writer, as on an
+// xterm: bytes[i] is what the i-th present sent.
+struct WireBench {
+  struct Wire : host::Headless {
+    void Present(const pc::Memory& memory) override {
+      Headless::Present(memory);
+      frame.clear();
+      writer.Render(memory, frame);
+      bytes.push_back(frame.size());
+    }
+    host::ScreenWriter writer{host::TermCaps::Xterm(/*utf8=*/true)};
+    std::string frame;
+    std::vector<size_t> bytes;
+  };
+  WireBench() { wire.PlugInto(machine); }
+  pc::Machine machine;
+  Wire wire;
+  runtime::Session session{machine};
+};
+
+// A list chooser of 20 items, 5 rows, 40 columns wide: four Downs move the bar inside the window,
+// the fifth scrolls the list by one line. Each key's cost is the present after it (the routine
+// presents at every key poll).
+void BM_ListChooserWireBytes(benchmark::State& state) {
+  std::vector<std::string> items = {""};
+  for (int i = 1; i <= 20; ++i) items.push_back("Directory entry number " + std::to_string(i));
+  double move_bytes = 0, scroll_bytes = 0;
+  for (auto _ : state) {
+    WireBench bench;
+    for (int i = 0; i < 5; ++i) bench.wire.PressExtended(pc::scan::kDown);
+    bench.wire.Type("\r");
+    int16_t visible = 5, choice = 0;
+    std::string marks = "Y";
+    scrnutil::ListChooser(5, 10, 15, 14, 1, 1, 20, visible, 40, items, " Files ", choice, marks);
+    // Present 0 is the first frame, taken before the first key; present k follows key k.
+    const std::vector<size_t>& bytes = bench.wire.bytes;
+    if (bytes.size() < 6) {
+      state.SkipWithError("fewer presents than keys");
+      return;
+    }
+    move_bytes = static_cast<double>(bytes[1] + bytes[2] + bytes[3] + bytes[4]) / 4;
+    scroll_bytes = static_cast<double>(bytes[5]);
+  }
+  state.counters["bar_move_bytes"] = move_bytes;  // goal: under 120
+  state.counters["scroll_bytes"] = scroll_bytes;  // goal: under 400
+}
+BENCHMARK(BM_ListChooserWireBytes)->Unit(benchmark::kMicrosecond);
+
+// An edit field of 30 characters with ten letters typed at its end: the average present after
+// a letter.
+void BM_EditFieldKeystrokeWireBytes(benchmark::State& state) {
+  double keystroke_bytes = 0;
+  for (auto _ : state) {
+    WireBench bench;
+    bench.wire.Type("abcdefghij\r");
+    int16_t column = 0, length = 30;
+    std::string text;
+    scrnutil::EditField(12, column, length, 15, 1, "Name:", text);
+    const std::vector<size_t>& bytes = bench.wire.bytes;
+    if (bytes.size() < 11) {
+      state.SkipWithError("fewer presents than keys");
+      return;
+    }
+    size_t total = 0;
+    for (size_t i = 2; i <= 10; ++i) total += bytes[i];  // after letters 2 to 10
+    keystroke_bytes = static_cast<double>(total) / 9;
+  }
+  state.counters["keystroke_bytes"] = keystroke_bytes;  // goal: under 20
+}
+BENCHMARK(BM_EditFieldKeystrokeWireBytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
