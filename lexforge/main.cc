@@ -55,6 +55,7 @@ static int RunMain(int argc, char** argv) {
 
   pc::Machine machine(term->adapter());
   machine.drives = pc::Drives::FromEnvironment();
+  machine.SetPrinter(pc::Printer::FromEnvironment());
   term->PlugInto(machine);
   runtime::ProgramResult result;
   try {

@@ -30,6 +30,10 @@ inline constexpr uint16_t kNoMoreFiles = 0x12;
 }  // namespace dos_error
 
 struct DosState {
+  // The version function 30h reports.
+  uint8_t major_version = 5;
+  uint8_t minor_version = 0;
+  bool verify = false;  // the write-verify switch (functions 2Eh and 54h)
   // The disk transfer area that directory searches fill.
   uint16_t dta_segment = kPspSegment;
   uint16_t dta_offset = 0x80;
@@ -69,6 +73,9 @@ void DosDeleteFile(Machine& machine, Registers& regs);        // 41h DS:DX
 void DosGetAttributes(Machine& machine, Registers& regs);     // 4300h DS:DX
 void DosSetAttributes(Machine& machine, Registers& regs);     // 4301h DS:DX, CX
 void DosCurrentDirectory(Machine& machine, Registers& regs);  // 47h DL, DS:SI
+void DosSetVerify(Machine& machine, Registers& regs);         // 2Eh AL 1 turns it on
+void DosVersion(Machine& machine, Registers& regs);           // 30h AL major, AH minor
+void DosGetVerify(Machine& machine, Registers& regs);         // 54h AL the switch
 
 // A disk's size in DOS's terms: 512-byte sectors, a power of two up to 64 of them to a
 // cluster, at most 65535 clusters, so the product of the three words never leaves 31 bits.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "pc/bios_services.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -67,11 +68,12 @@ struct DosFunction {
 };
 
 constexpr DosFunction kDosFunctions[] = {
-    {0x0E, -1, DosSelectDrive},      {0x19, -1, DosCurrentDrive},    {0x1A, -1, DosSetTransferArea},
-    {0x1C, -1, DosAllocationInfo},   {0x2F, -1, DosGetTransferArea}, {0x36, -1, DosFreeSpace},
-    {0x39, -1, DosMakeDirectory},    {0x3A, -1, DosRemoveDirectory}, {0x3B, -1, DosChangeDirectory},
-    {0x41, -1, DosDeleteFile},       {0x43, 0x00, DosGetAttributes}, {0x43, 0x01, DosSetAttributes},
-    {0x47, -1, DosCurrentDirectory}, {0x4E, -1, DosFindFirst},       {0x4F, -1, DosFindNext},
+    {0x0E, -1, DosSelectDrive},     {0x19, -1, DosCurrentDrive},    {0x1A, -1, DosSetTransferArea},
+    {0x1C, -1, DosAllocationInfo},  {0x2E, -1, DosSetVerify},       {0x2F, -1, DosGetTransferArea},
+    {0x30, -1, DosVersion},         {0x36, -1, DosFreeSpace},       {0x39, -1, DosMakeDirectory},
+    {0x3A, -1, DosRemoveDirectory}, {0x3B, -1, DosChangeDirectory}, {0x41, -1, DosDeleteFile},
+    {0x43, 0x00, DosGetAttributes}, {0x43, 0x01, DosSetAttributes}, {0x47, -1, DosCurrentDirectory},
+    {0x4E, -1, DosFindFirst},       {0x4F, -1, DosFindNext},        {0x54, -1, DosGetVerify},
 };
 
 }  // namespace
@@ -90,14 +92,19 @@ void DosService(Machine& machine, Registers& regs) {
 
 bool Interrupt(Machine& machine, uint8_t number, Registers& regs) {
   switch (number) {
+    case 0x05:
+      PrintScreenService(machine);
+      return true;
     case 0x10:
       return VideoService(machine.memory, regs);
-    case 0x11:  // equipment list
-      regs.ax = machine.memory.Bios(kBdaEquipment);
+    case 0x11:
+      EquipmentService(machine.memory, regs);
       return true;
-    case 0x12:  // conventional memory size in KB
-      regs.ax = machine.memory.Bios(kBdaMemoryKb);
+    case 0x12:
+      MemorySizeService(machine.memory, regs);
       return true;
+    case 0x17:
+      return PrinterService(machine, regs);
     case 0x21:
       DosService(machine, regs);
       return true;

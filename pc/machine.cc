@@ -24,6 +24,17 @@ void Machine::Tone(int hertz, double seconds) {
   speaker_->Tone(hertz, seconds);
 }
 
+void Machine::SetPrinter(Printer attached) {
+  printer = std::move(attached);
+  constexpr uint16_t kPrinterCountBits = 0xC000;
+  constexpr uint16_t kBdaPrinterPorts = 0x08;  // LPT1 to LPT3 base ports, 0 for none
+  constexpr uint16_t kLpt1Port = 0x378;
+  const auto equipment = static_cast<uint16_t>(memory.Bios(kBdaEquipment) & ~kPrinterCountBits);
+  memory.SetBios(kBdaEquipment,
+                 static_cast<uint16_t>(equipment | (printer.present() ? 0x4000 : 0)));
+  memory.SetBios(kBdaPrinterPorts, printer.present() ? kLpt1Port : 0);
+}
+
 Disk& Machine::disk() {
   if (disk_ == nullptr) {
     throw std::logic_error("no disk is plugged into the machine (Machine::PlugDisk)");

@@ -7,12 +7,13 @@
 #include "pc/interrupts.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/printer.h"
 
 namespace pc {
 
 class Machine {
  public:
-  explicit Machine(Adapter adapter = Adapter::kColour) : memory(adapter) {}
+  explicit Machine(Adapter adapter = Adapter::kColour) : memory(adapter) { SetPrinter(Printer()); }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -45,6 +46,12 @@ class Machine {
   KeyboardBuffer keyboard;
   Drives drives;
   DosState dos;
+  // Use SetPrinter to change it, so the equipment word keeps telling the truth.
+  Printer printer;
+
+  // Attaches a printer as LPT1, or none; the BIOS data area's printer count and LPT1 port
+  // follow it.
+  void SetPrinter(Printer attached);
 
  private:
   Display* display_ = nullptr;

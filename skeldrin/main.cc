@@ -42,6 +42,7 @@ static int RunMain(int argc, char** argv) {
 
   pc::Machine machine;
   machine.drives = pc::Drives::FromEnvironment();
+  machine.SetPrinter(pc::Printer::FromEnvironment());
   host::Batch batch;
   batch.PlugInto(machine);
   runtime::ProgramResult result;
