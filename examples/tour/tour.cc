@@ -44,6 +44,10 @@ constexpr Entry kEntries[] = {
     {"SCRNUTIL lists, input and bits", "Text pager", PagerDemo},
     {"SCRNUTIL lists, input and bits", "Text pager, automatic", PagerAutomaticDemo},
     {"SCRNUTIL lists, input and bits", "Bits of a number", BitsDemo},
+    {"BIOSUTIL drives and files", "Drives, media and disk space", DrivesDemo},
+    {"BIOSUTIL drives and files", "Directory chooser", DirectoryDemo},
+    {"BIOSUTIL drives and files", "File attributes", AttributesDemo},
+    {"BIOSUTIL drives and files", "Text file viewer", ViewerDemo},
 };
 
 constexpr std::string_view kMenuHelp = "Up/Down move   Enter chooses   Esc goes back";

@@ -28,4 +28,10 @@ void PagerAutomaticDemo();
 void SaveRestoreDemo();
 void BitsDemo();
 
+// BIOSUTIL drive and file demonstrations (files_demos.cc).
+void DrivesDemo();
+void DirectoryDemo();
+void AttributesDemo();
+void ViewerDemo();
+
 }  // namespace tour

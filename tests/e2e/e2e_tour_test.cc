@@ -56,6 +56,9 @@ class TourE2eTest : public ::testing::TestWithParam<TourCase> {};
 
 TEST_P(TourE2eTest, EntryWorksAndLeadsBackToTheMenus) {
   const testing_support::TempDir dir(false);
+  // Files for the drive and file demonstrations, which work on the current directory.
+  dir.Write("NOTES.TXT", "first line\r\nsecond line\r\n");
+  dir.Write("A long name.text", "x");
   testing_support::PtyOptions options;
   options.dir = dir.path();
   PtyTerm term(kTour, options);
@@ -146,7 +149,30 @@ INSTANTIATE_TEST_SUITE_P(
                  5,
                  {{"", "Value:"},
                   {kBackspace + kBackspace + kBackspace + "-2\r", "Value -2 is 1111111111111110"},
-                  {"", "high byte 255, low byte 254"}}}),
+                  {"", "high byte 255, low byte 254"}}},
+        TourCase{"DrivesMediaAndSpace",
+                 3,
+                 1,
+                 {{"", "Fixed Disk Drive.  code 1"}, {"", "ListDrives: C"}}},
+        TourCase{
+            "DirectoryChooser",
+            3,
+            2,
+            {{"", "Line format"},
+             {kDown + "\r", "[FileName  -   Size   -   Date   -   Time]"},
+             {kDown + kDown + " \r", "DirectoryChooser returned 3: ALONGN~1.TEX, marks 0010"}}},
+        TourCase{"FileAttributes",
+                 3,
+                 3,
+                 {{"", "NOTES.TXT"},
+                  {kDown + "\r", "GetAttributes NOTES.TXT: _____A"},
+                  {"RH\r", "SetAttributes \"ARH\": ok 1, now RH___A"}}},
+        TourCase{"TextFileViewer",
+                 3,
+                 4,
+                 {{"", "NOTES.TXT"},
+                  {kDown + "\r", "second line"},
+                  {"\x1b", "ViewTextFile read 2 lines"}}}),
     [](const ::testing::TestParamInfo<TourCase>& case_info) { return case_info.param.name; });
 
 }  // namespace
