@@ -17,6 +17,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disks.h"
 
 namespace {
 
@@ -126,6 +127,34 @@ TEST_F(FilesTest, OutputLandsWhereItWasOpenedAfterAChangeOfDirectory) {
   EXPECT_EQ(dir.Read("CAT05.DAT"), "NEW\r\n");
   EXPECT_EQ(dir.Read("NEW.DAT"), "ONE\r\n");
   EXPECT_EQ(dir.Listing(), "CAT05.DAT NEW.DAT");
+}
+
+// Where the file system has no unnamed files, the new file is written under a short hidden
+// name, whatever the length of the target's, and that name is gone once the file is
+// committed or discarded.
+TEST_F(FilesTest, WithoutUnnamedFilesAShortHiddenNameStandsIn) {
+  testing_support::LimitedDisk old_file_system({.unnamed_files = true});
+  machine.PlugDisk(&old_file_system);
+  const std::string long_name(250, 'L');
+  dir.Write(long_name, "old");
+  std::filesystem::create_symlink(long_name, dir.File("LONG"));
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "discarded");
+    runtime::OpenFile("LONG", 1, FileMode::kOutput);
+    runtime::WriteLine(1, "new");
+    runtime::FlushFile(1);
+    const std::string listing = dir.Listing();
+    ASSERT_EQ(listing.substr(0, 3), ".tv") << listing;
+    EXPECT_EQ(listing.find(' '), 11u) << listing;
+    EXPECT_EQ(dir.Read(listing.substr(0, 11)), "new\r\n");
+    if (commit) {
+      runtime::CloseFile(1);
+    } else {
+      session.files().DiscardAll();
+    }
+    EXPECT_EQ(dir.Listing(), long_name + " LONG");
+    EXPECT_EQ(dir.Read(long_name), commit ? "new\r\n" : "old");
+  }
 }
 
 // A failed disk call in any file service is a run-time error of its kind that names the
