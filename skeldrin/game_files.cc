@@ -9,19 +9,25 @@
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/numbers.h"
+#include "skeldrin/bulletin.h"
+#include "skeldrin/leaders.h"
 #include "skeldrin/rank_table.h"
 
 namespace skeldrin {
+
+float DecodeScore(const char* record) {
+  uint32_t bits = 0;
+  for (size_t i = 4; i-- > 0;) {
+    bits = bits << 8 | static_cast<uint8_t>(record[kScoreOffset + i]);
+  }
+  return std::bit_cast<float>(bits);
+}
 
 PlayerRecord DecodePlayerRecord(std::string_view bytes) {
   assert(bytes.size() >= static_cast<size_t>(kPlayerRecordLength));
   PlayerRecord record;
   std::memcpy(record.name.data(), bytes.data(), kNameLength);
-  uint32_t bits = 0;
-  for (size_t i = 4; i-- > 0;) {
-    bits = bits << 8 | static_cast<uint8_t>(bytes[kScoreOffset + i]);
-  }
-  record.score = std::bit_cast<float>(bits);
+  record.score = DecodeScore(bytes.data());
   return record;
 }
 
@@ -41,29 +47,41 @@ Configuration ReadConfiguration(std::string_view name) {
   return config;
 }
 
-void ReadPlayers(std::string_view name, RankTable& table) {
+RankTable RankPlayers(std::string_view name) {
   runtime::OpenFile(name, 1, runtime::FileMode::kRecord, kPlayerRecordLength);
   const int64_t count = PlayerRecordCount(runtime::FileLength(1));
-  // Positions are 32-bit inside the table; a file of more than two thousand million records
-  // (over 200 GB) is refused rather than ranked wrongly.
+  // Positions are 32-bit inside the ranking; a file of more than two thousand million
+  // records (over 200 GB) is refused rather than ranked wrongly.
   if (count > std::numeric_limits<int32_t>::max()) {
     runtime::RaiseError(runtime::ErrorCode::kOverflow, std::string(name) + ": too many records");
   }
-  if (static_cast<size_t>(count) > table.size()) table.Resize(static_cast<size_t>(count));
+  Contenders contenders(kListedPositions);
   std::string bytes;
   for (int64_t n = 1; n <= count; ++n) {
     runtime::ReadRecord(1, n, bytes);
-    const PlayerRecord record = DecodePlayerRecord(bytes);
+    const float score = DecodeScore(bytes.data());
     int32_t whole = 0;
     try {
-      whole = runtime::RoundToInteger32(static_cast<double>(record.score));
+      whole = runtime::RoundToInteger32(static_cast<double>(score));
     } catch (const runtime::RuntimeError& error) {
       runtime::RaiseError(
           error.code(), std::string(name) + ": record " + std::to_string(n) + ": " + error.what());
     }
-    table.Set(static_cast<size_t>(n), record.name, static_cast<float>(whole));
+    contenders.Offer(static_cast<float>(whole), bytes.data());
   }
   runtime::CloseFile(1);
+  // A short file leaves the table's last positions blank, with score 0; they are ranked too.
+  static const PlayerName kBlank = [] {
+    PlayerName blank;
+    blank.fill(' ');
+    return blank;
+  }();
+  while (contenders.offered() < kRankTableSize) contenders.Offer(0.0f, kBlank.data());
+  try {
+    return contenders.Rank();
+  } catch (const runtime::RuntimeError& error) {
+    runtime::RaiseError(error.code(), std::string(name) + ": " + error.what());
+  }
 }
 
 }  // namespace skeldrin

@@ -27,6 +27,9 @@ struct PlayerRecord {
   float score = 0;  // as stored, not yet rounded
 };
 
+// The score field of the 100-byte record at `record`, as DecodePlayerRecord reads it.
+float DecodeScore(const char* record);
+
 // Decodes the first 100 bytes of `bytes`: the name at 0, the score at 70 as an IEEE single,
 // least significant byte first, whatever the byte order of this machine.
 PlayerRecord DecodePlayerRecord(std::string_view bytes);
@@ -51,10 +54,12 @@ struct Configuration {
 // than ten items is a run-time error.
 Configuration ReadConfiguration(std::string_view name);
 
-// Opens `name` as file 1 for 100-byte records and puts record n's name and rounded score
-// into position n of `table`, growing it to the record count when that is larger. The file
-// is never written; a missing one reads as empty. A score that rounds outside the 32-bit
-// range, or is not a number, is a run-time error (overflow).
-void ReadPlayers(std::string_view name, RankTable& table);
+// Opens `name` as file 1 for 100-byte records, ranks the records as the table of
+// max(50, count) entries that SortRankTable orders, and returns its first ten positions. The
+// file is never written and is read once, each name from the same read as its score; a
+// missing one reads as empty. A score that rounds outside the 32-bit range, or is not a
+// number, is a run-time error (overflow), as is a file where too many players tie for the
+// tenth place to tell which reach it.
+RankTable RankPlayers(std::string_view name);
 
 }  // namespace skeldrin

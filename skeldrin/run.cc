@@ -68,9 +68,7 @@ void Run(std::string& failure) {
   const Configuration config = ReadConfiguration(kConfigurationFile);
 
   *phase = Phase::kPlayers;
-  RankTable table(kRankTableSize);
-  ReadPlayers(kPlayerFile, table);
-  SortRankTable(table);
+  const RankTable table = RankPlayers(kPlayerFile);
 
   runtime::MoveCursor(13, 1);
   runtime::SetColor(15, 0);
