@@ -70,7 +70,7 @@ class Course {
     // A tied leader's new place depends only on how many tied ones precede it in its chain,
     // so a table whose chains are few next to the tied leaders counts them chain by chain;
     // one with chains to spare sorts the few leaders instead.
-    if (tied_.size() >= gap / 4) {
+    if (tied_.size() * 4 >= gap) {
       MoveTiedByCounting(gap);
     } else {
       MoveTiedBySorting(gap);
@@ -153,54 +153,76 @@ class Course {
 
   void MoveTiedByCounting(uint32_t gap) {
     const Modulus mod(gap);
-    // How many tied leaders each chain holds, and where each chain's names go.
-    starts_.assign(static_cast<size_t>(gap) + 1, 0);
-    for (const uint64_t t : tied_) ++starts_[mod(PositionOf(t)) + 1];
-    for (size_t c = 1; c <= gap; ++c) starts_[c] += starts_[c - 1];
-    grouped_.resize(tied_.size());
-    {
-      std::vector<uint32_t>& fill = fill_;
-      fill.assign(starts_.begin(), starts_.end() - 1);
-      for (const uint64_t t : tied_) grouped_[fill[mod(PositionOf(t))]++] = NameOf(t);
+    // How many tied leaders each chain holds; then, as the names are put chain by chain in
+    // chain order, where each chain's next one goes, which leaves where each chain ends.
+    ends_.assign(gap, 0);
+    for (const uint64_t t : tied_) ++ends_[mod(PositionOf(t))];
+    uint32_t sum = 0;
+    for (uint32_t& end : ends_) {
+      const uint32_t count = end;
+      end = sum;
+      sum += count;
     }
-    // Chain c's tied leaders now stand at its places high(c), high(c) + 1 and so on. Rows of
+    grouped_.resize(tied_.size());
+    for (const uint64_t t : tied_) grouped_[ends_[mod(PositionOf(t))]++] = NameOf(t);
+    // Chain c's tied leaders now take its places high(c), high(c) + 1 and so on. The rows of
     // the new table in turn, each from left to right, give them in order of position again.
     alive_.clear();
     HighCounts high(chains_);
+    uint32_t begin = 0;
+    uint32_t last_first = 0;
     for (uint32_t c = 0; c < gap; ++c) {
-      if (starts_[c + 1] > starts_[c]) alive_.push_back(c);
+      const uint32_t end = ends_[c];
+      if (end > begin) {
+        // base + row is the chain's row-th place, for rows from its high count on (wrapping).
+        const uint32_t first = high.At(c);
+        last_first = std::max(last_first, first);
+        alive_.push_back({c, begin - first});
+      }
+      begin = end;
     }
     size_t out = 0;
     for (uint32_t row = 0; !alive_.empty(); ++row) {
-      high.Restart();
+      const uint64_t row_start = static_cast<uint64_t>(row) * gap;
       size_t keep = 0;
-      for (const uint32_t c : alive_) {
-        const uint32_t first = high.At(c);
-        const uint32_t count = starts_[c + 1] - starts_[c];
-        if (row >= first) {
-          tied_[out++] =
-              Tied(c + static_cast<uint64_t>(row) * gap, grouped_[starts_[c] + (row - first)]);
+      if (row < last_first) {
+        // The first rows, where a chain holding high leaders has none of its tied ones yet.
+        high.Restart();
+        for (size_t i = 0; i < alive_.size(); ++i) {
+          const Alive a = alive_[i];
+          const uint32_t first = high.At(a.chain);
+          if (row >= first) tied_[out++] = Tied(a.chain + row_start, grouped_[a.base + row]);
+          if (row + 1 < first || a.base + row + 1 < ends_[a.chain]) alive_[keep++] = a;
         }
-        if (row + 1 < first + count) alive_[keep++] = c;
+      } else {
+        for (size_t i = 0; i < alive_.size(); ++i) {
+          const Alive a = alive_[i];
+          tied_[out++] = Tied(a.chain + row_start, grouped_[a.base + row]);
+          if (a.base + row + 1 < ends_[a.chain]) alive_[keep++] = a;
+        }
       }
       alive_.resize(keep);
     }
     assert(out == tied_.size());
   }
 
+  // A chain with tied leaders still to place, row by row.
+  struct Alive {
+    uint32_t chain;
+    uint32_t base;  // where its names start in grouped_, less its high count
+  };
+
   std::vector<Leader> high_;
   std::vector<uint64_t> tied_;
   std::vector<HighChain> chains_;
-  std::vector<uint32_t> starts_;
-  std::vector<uint32_t> fill_;
+  std::vector<uint32_t> ends_;
   std::vector<uint32_t> grouped_;
-  std::vector<uint32_t> alive_;
+  std::vector<Alive> alive_;
 };
 
 }  // namespace
 
-std::vector<RankEntry> RankLeaders(size_t table_size, const std::vector<Leader>& leaders,
-                                   size_t places) {
+std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leaders, size_t places) {
   const size_t k = std::min({places, table_size, leaders.size()});
   if (k == 0) return {};
   std::vector<float> scores(leaders.size());
@@ -223,27 +245,27 @@ std::vector<RankEntry> RankLeaders(size_t table_size, const std::vector<Leader>&
 
   std::vector<Leader> high;
   std::vector<uint64_t> tied;
+  // A minus zero ties with zero but is still shown as what it is.
+  std::vector<uint32_t> minus_zero;
   for (const Leader& l : leaders) {
     if (l.score > last) {
       high.push_back(l);
     } else if (l.score == last) {
       tied.push_back(Tied(l.position, l.name));
+      if (std::signbit(l.score) != std::signbit(last)) minus_zero.push_back(l.name);
     }
   }
+  leaders = {};
+  std::sort(minus_zero.begin(), minus_zero.end());
+  const std::vector<Leader> high_scores = high;
   Course course(std::move(high), std::move(tied));
   for (size_t gap = table_size / 2; gap > 0; gap /= 2) course.Gap(static_cast<uint32_t>(gap));
-  const std::vector<uint32_t> names = course.FirstNames(k);
-  // Each name's own score, found again among the leaders: a minus zero ties with zero but
-  // is still what it is.
-  std::vector<std::pair<uint32_t, size_t>> wanted;
-  for (size_t i = 0; i < names.size(); ++i) wanted.emplace_back(names[i], i);
-  std::sort(wanted.begin(), wanted.end());
-  first.resize(names.size());
-  for (const Leader& l : leaders) {
-    if (l.score < last) continue;
-    const auto it =
-        std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(l.name, size_t{0}));
-    if (it != wanted.end() && it->first == l.name) first[it->second] = {l.score, l.name};
+  for (const uint32_t name : course.FirstNames(k)) {
+    float score = std::binary_search(minus_zero.begin(), minus_zero.end(), name) ? -last : last;
+    for (const Leader& h : high_scores) {
+      if (h.name == name) score = h.score;
+    }
+    first.push_back({score, name});
   }
   return first;
 }
@@ -253,7 +275,7 @@ std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_
   for (size_t i = 0; i < entries.size(); ++i) {
     all[i] = {static_cast<uint32_t>(i), entries[i].score, entries[i].name};
   }
-  return RankLeaders(entries.size(), all, places);
+  return RankLeaders(entries.size(), std::move(all), places);
 }
 
 Contenders::Contenders(size_t places) : places_(places), prune_at_(kMinPrune) {}
@@ -319,17 +341,18 @@ void Contenders::Prune() {
     std::erase_if(kept_, [&](const Leader& l) { return !(l.score > dropped_score_); });
     threshold_ = std::nextafter(threshold_, std::numeric_limits<float>::infinity());
   }
-  std::vector<PlayerName> names;
-  names.reserve(kept_.size() + run_names_.size());
-  for (Leader& l : kept_) {
-    names.push_back(names_[l.name]);
-    l.name = static_cast<uint32_t>(names.size() - 1);
-  }
-  for (uint32_t& n : run_names_) {
-    names.push_back(names_[n]);
-    n = static_cast<uint32_t>(names.size() - 1);
-  }
-  names_.swap(names);
+  // Names were added in order of position, the run's between the first places' and the
+  // rest, so they close up in place.
+  uint32_t next = 0;
+  const auto close_up = [&](uint32_t& name) {
+    names_[next] = names_[name];
+    name = next++;
+  };
+  size_t i = 0;
+  for (; i < kept_.size() && kept_[i].position < run_begin_; ++i) close_up(kept_[i].name);
+  for (uint32_t& n : run_names_) close_up(n);
+  for (; i < kept_.size(); ++i) close_up(kept_[i].name);
+  names_.resize(next);
   prune_at_ = std::max(kMinPrune, 2 * kept_.size());
 }
 
@@ -357,7 +380,8 @@ RankTable Contenders::Rank() {
     for (const Leader& l : kept_) {
       if (l.position >= split && !(l.score < last)) leaders.push_back(l);
     }
-    first = RankLeaders(static_cast<size_t>(offered_), leaders, k);
+    kept_ = {};
+    first = RankLeaders(static_cast<size_t>(offered_), std::move(leaders), k);
     for (const RankEntry& e : first) {
       if (e.name >= kUnnamed) TooManyTied(e.score);
     }

@@ -30,8 +30,7 @@ struct Leader {
 // a table of `table_size` entries. `leaders` holds in increasing order of position at least
 // every entry scoring at or above the places-th highest score of the table (or all entries,
 // when there are fewer); any entry left out must score below that. Names must be distinct.
-std::vector<RankEntry> RankLeaders(size_t table_size, const std::vector<Leader>& leaders,
-                                   size_t places);
+std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leaders, size_t places);
 
 // The same from a whole table: its first `places` positions once it is sorted.
 std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_t places);
