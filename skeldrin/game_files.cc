@@ -31,6 +31,26 @@ PlayerRecord DecodePlayerRecord(std::string_view bytes) {
   return record;
 }
 
+namespace {
+
+// The score rounded to a whole number, as the ranking takes it. The game stores whole
+// numbers, which need no rounding; anything else goes through the run-time's rounding and
+// its range check.
+float WholeScore(float score, std::string_view file, int64_t record) {
+  if (score >= -2147483648.0f && score < 2147483648.0f) {
+    const auto whole = static_cast<int32_t>(score);
+    if (static_cast<float>(whole) == score) return score + 0.0f;
+  }
+  try {
+    return static_cast<float>(runtime::RoundToInteger32(static_cast<double>(score)));
+  } catch (const runtime::RuntimeError& error) {
+    runtime::RaiseError(error.code(), std::string(file) + ": record " + std::to_string(record) +
+                                          ": " + error.what());
+  }
+}
+
+}  // namespace
+
 int64_t PlayerRecordCount(int64_t length) { return length / kPlayerRecordLength; }
 
 Configuration ReadConfiguration(std::string_view name) {
@@ -59,15 +79,7 @@ RankTable RankPlayers(std::string_view name) {
   std::string bytes;
   for (int64_t n = 1; n <= count; ++n) {
     runtime::ReadRecord(1, n, bytes);
-    const float score = DecodeScore(bytes.data());
-    int32_t whole = 0;
-    try {
-      whole = runtime::RoundToInteger32(static_cast<double>(score));
-    } catch (const runtime::RuntimeError& error) {
-      runtime::RaiseError(
-          error.code(), std::string(name) + ": record " + std::to_string(n) + ": " + error.what());
-    }
-    contenders.Offer(static_cast<float>(whole), bytes.data());
+    contenders.Offer(WholeScore(DecodeScore(bytes.data()), name, n), bytes.data());
   }
   runtime::CloseFile(1);
   // A short file leaves the table's last positions blank, with score 0; they are ranked too.
