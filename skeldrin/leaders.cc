@@ -2,6 +2,8 @@
 #include "skeldrin/leaders.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -62,18 +64,20 @@ struct HighChain {
 // had: the stable sort of the chain that the exchange passes give, restricted to them.
 class Course {
  public:
-  Course(std::vector<Leader> high, std::vector<uint64_t> tied)
-      : high_(std::move(high)), tied_(std::move(tied)) {}
+  Course(size_t table_size, std::vector<Leader> high, std::vector<uint64_t> tied)
+      : table_size_(table_size), high_(std::move(high)), tied_(std::move(tied)) {}
 
   void Gap(uint32_t gap) {
     MoveHigh(gap);
     // A tied leader's new place depends only on how many tied ones precede it in its chain,
     // so a table whose chains are few next to the tied leaders counts them chain by chain;
     // one with chains to spare sorts the few leaders instead.
-    if (tied_.size() * 4 >= gap) {
-      MoveTiedByCounting(gap);
-    } else {
+    if (tied_.size() * 16 < gap) {
       MoveTiedBySorting(gap);
+    } else if ((table_size_ + gap - 1) / gap <= UINT8_MAX) {
+      MoveTiedInShortChains(gap);
+    } else {
+      MoveTiedByCounting(gap);
     }
   }
 
@@ -151,6 +155,38 @@ class Course {
     std::sort(tied_.begin(), tied_.end());
   }
 
+  // Chains of at most 255 places: a byte a chain counts the tied leaders met so far, which
+  // gives each its new place, and a radix sort on the new positions puts them in order.
+  void MoveTiedInShortChains(uint32_t gap) {
+    const Modulus mod(gap);
+    seen_.assign(gap, 0);
+    for (const HighChain& h : chains_) seen_[h.chain] = static_cast<uint8_t>(h.count);
+    for (uint64_t& t : tied_) {
+      const uint32_t c = mod(PositionOf(t));
+      t = Tied(c + static_cast<uint64_t>(seen_[c]++) * gap, NameOf(t));
+    }
+    SortByPosition();
+  }
+
+  void SortByPosition() {
+    constexpr unsigned kDigit = 11;
+    constexpr uint64_t kMask = (uint64_t{1} << kDigit) - 1;
+    const auto bits = static_cast<unsigned>(std::bit_width(table_size_));
+    spare_.resize(tied_.size());
+    for (unsigned shift = 32; shift < 32 + bits; shift += kDigit) {
+      std::array<uint32_t, kMask + 1> count{};
+      for (const uint64_t t : tied_) ++count[t >> shift & kMask];
+      uint32_t sum = 0;
+      for (uint32_t& c : count) {
+        const uint32_t here = c;
+        c = sum;
+        sum += here;
+      }
+      for (const uint64_t t : tied_) spare_[count[t >> shift & kMask]++] = t;
+      tied_.swap(spare_);
+    }
+  }
+
   void MoveTiedByCounting(uint32_t gap) {
     const Modulus mod(gap);
     // How many tied leaders each chain holds; then, as the names are put chain by chain in
@@ -212,8 +248,11 @@ class Course {
     uint32_t base;  // where its names start in grouped_, less its high count
   };
 
+  size_t table_size_;
   std::vector<Leader> high_;
   std::vector<uint64_t> tied_;
+  std::vector<uint64_t> spare_;
+  std::vector<uint8_t> seen_;
   std::vector<HighChain> chains_;
   std::vector<uint32_t> ends_;
   std::vector<uint32_t> grouped_;
@@ -258,7 +297,7 @@ std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leader
   leaders = {};
   std::sort(minus_zero.begin(), minus_zero.end());
   const std::vector<Leader> high_scores = high;
-  Course course(std::move(high), std::move(tied));
+  Course course(table_size, std::move(high), std::move(tied));
   for (size_t gap = table_size / 2; gap > 0; gap /= 2) course.Gap(static_cast<uint32_t>(gap));
   for (const uint32_t name : course.FirstNames(k)) {
     float score = std::binary_search(minus_zero.begin(), minus_zero.end(), name) ? -last : last;
