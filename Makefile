@@ -1,4 +1,4 @@
-# Front door of the build: make, make run, make test, make asan, make bench, make lint.
+# Front door of the build: make, make run, make test, make asan, make bench, make lint, make fuzz.
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory
 PRESET ?= dev
@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 BIN := build/bin
 SCRATCH ?= build/scratch
 
-.PHONY: all deps configure run tour bulletin test asan bench lint install clean
+.PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean
 
 all: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
@@ -63,6 +63,15 @@ lint: configure
 	set -o pipefail; git ls-files '*.cc' | grep -v '^tests/\|^bench/\|^examples/' | \
 	  xargs -P $(JOBS) -n 4 clang-tidy -p build/$(PRESET) --quiet --warnings-as-errors='*' 2>&1 | \
 	  { grep -v 'warnings generated' || true; }
+
+# libFuzzer binaries in build/fuzz/fuzz (clang, with address and undefined-behaviour checks).
+# Run one on a copy of its seed corpus, for example:
+#   mkdir -p build/corpus && cp -r fuzz/corpus/players build/corpus/
+#   build/fuzz/fuzz/fuzz_players build/corpus/players fuzz/corpus/players
+fuzz:
+	@tools/deps.sh fuzz
+	@test -f build/fuzz/CMakeCache.txt || cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
 
 PREFIX ?= /usr/local
 install: all

@@ -2,8 +2,10 @@
 #include "host/batch.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "host/cp437.h"
@@ -46,8 +48,14 @@ double Batch::SecondsSinceMidnight() { return LocalSecondsSinceMidnight(); }
 
 void Batch::Tone(int, double) {}
 
-void Batch::Finish(const pc::Memory& memory) {
-  if (finished_) return;
+int FlushStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+int Batch::Finish(const pc::Memory& memory) {
+  if (finished_) return 0;
   finished_ = true;
   const auto text = memory.ActiveText();
   const pc::Adapter adapter = memory.ActiveAdapter();
@@ -96,8 +104,16 @@ void Batch::Finish(const pc::Memory& memory) {
     if (pen.has_value()) out += "\x1b[0m";
     out += '\n';
   }
-  std::fwrite(out.data(), 1, out.size(), out_);
-  std::fflush(out_);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  sigaction(SIGPIPE, &ignore, &previous);
+  errno = 0;
+  const bool written = std::fwrite(out.data(), 1, out.size(), out_) == out.size() &&
+                       std::fflush(out_) == 0 && std::ferror(out_) == 0;
+  const int error = written ? 0 : errno != 0 ? errno : EIO;
+  sigaction(SIGPIPE, &previous, nullptr);
+  return error;
 }
 
 }  // namespace host

@@ -31,8 +31,10 @@ class Batch : public pc::Display, public pc::KeySource, public pc::ClockSource, 
   Batch& operator=(const Batch&) = delete;
 
   void PlugInto(pc::Machine& machine);
-  // Writes the used rows of the screen once.
-  void Finish(const pc::Memory& memory);
+  // Writes the used rows of the screen once. Returns 0, or the errno of a write that failed.
+  // SIGPIPE is ignored meanwhile, so a reader that has gone shows as EPIPE and the program
+  // can still end in its own way (its message on standard error, its status).
+  int Finish(const pc::Memory& memory);
 
   void Present(const pc::Memory&) override {}
   // No key ever comes; a wait (for another program's lock) naps briefly instead of spinning.
@@ -48,5 +50,9 @@ class Batch : public pc::Display, public pc::KeySource, public pc::ClockSource, 
   bool finished_ = false;
   std::unique_ptr<SignalGuard> guard_;
 };
+
+// Flushes standard output; returns 0, or the errno of a write that failed, so a program
+// that printed its help to a full disk can say so rather than end with status 0.
+int FlushStandardOutput();
 
 }  // namespace host

@@ -1,10 +1,12 @@
 // lexforge: the category maker's command line; the program itself lives in lexforge_lib.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
 
+#include "host/batch.h"
 #include "host/terminal.h"
 #include "lexforge/lexforge.h"
 #include "pc/machine.h"
@@ -33,13 +35,14 @@ static int RunMain(int argc, char** argv) {
     return 2;
   }
   if (argc == 2) {
-    if (std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
-      std::fputs("lexforge " TV_VERSION "\n", stdout);
-      return 0;
+    const bool help = std::strcmp(argv[1], "--help") == 0;
+    if (help || std::strcmp(argv[1], "--version") == 0) {
+      std::fputs(help ? kHelp : "lexforge " TV_VERSION "\n", stdout);
+      // A full disk under the text is an error; a reader that went away is none.
+      const int error = host::FlushStandardOutput();
+      if (error == 0 || error == EPIPE) return 0;
+      std::fprintf(stderr, "lexforge: standard output: %s\n", std::strerror(error));
+      return 1;
     }
     std::fputs(kUsage, stderr);
     return 2;

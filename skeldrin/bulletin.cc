@@ -52,6 +52,14 @@ bool IsListed(std::string_view name) {
   return name != kDeleted && name != kEmpty;
 }
 
+std::string BulletinName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return shown;
+}
+
 std::string RankText(int rank) { return Right(runtime::NumberText(rank), 2); }
 
 std::string ScoreText(float score) {
@@ -79,9 +87,10 @@ void WriteBulletins(const RankTable& table, const std::string& title_line) {
     ++rank;
     const std::string rank_text = RankText(rank);
     const std::string score_text = ScoreText(table.Score(position));
-    WriteBoth(indent + rank_text + "  " + std::string(name) + score_text,
-              indent + Sgr("1;34") + rank_text + "  " + Sgr("0;36") + std::string(name) +
-                  Sgr("1;37") + score_text);
+    const std::string shown = BulletinName(name);
+    WriteBoth(
+        indent + rank_text + "  " + shown + score_text,
+        indent + Sgr("1;34") + rank_text + "  " + Sgr("0;36") + shown + Sgr("1;37") + score_text);
   }
 }
 

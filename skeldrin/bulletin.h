@@ -23,6 +23,11 @@ std::string CreditLine();
 // blanks, and 30 blanks.
 bool IsListed(std::string_view name);
 
+// A player's name as the bulletins show it: the 30 stored bytes with every control byte
+// (0-31 and 127) written as a blank, so that a name cannot carry escape sequences to the
+// terminals of the callers who read the bulletin.
+std::string BulletinName(std::string_view name);
+
 // The last two characters of the rank's number text: " 1" to " 9", then "10".
 std::string RankText(int rank);
 // The score's number text right-aligned in 10 columns; a longer one keeps its last 10.

@@ -1,4 +1,5 @@
 // SKELDRIN's entry point: arguments, the emulated PC, the batch presenter, the exit status.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,8 +21,16 @@ void PrintHelp() {
       "plain text and with ANSI colours, under the names in items 10 and 9 of tarnvex.cnf.\n"
       "Both game files are read from the current directory. Exit status: 0 done, 2 usage,\n"
       "3 configuration file, 4 player file, 5 bulletin not written, 6 bulletins held by\n"
-      "another run.\n",
+      "another run, 7 standard output not written.\n",
       stdout);
+}
+
+// A write error on standard output is the run's failure, after whatever else it had; a reader
+// that went away (EPIPE) is none: the run ends quietly, as a pipeline's tools do.
+int WithOutputError(int status, int error) {
+  if (error == 0 || error == EPIPE) return status;
+  std::fprintf(stderr, "skeldrin: standard output: %s\n", std::strerror(error));
+  return status == skeldrin::kSuccess ? skeldrin::kOutputError : status;
 }
 
 }  // namespace
@@ -29,11 +38,11 @@ void PrintHelp() {
 static int RunMain(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     PrintHelp();
-    return skeldrin::kSuccess;
+    return WithOutputError(skeldrin::kSuccess, host::FlushStandardOutput());
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("skeldrin %s\n", TV_VERSION);
-    return skeldrin::kSuccess;
+    return WithOutputError(skeldrin::kSuccess, host::FlushStandardOutput());
   }
   if (argc > 1) {
     std::fputs(kUsageLine, stderr);
@@ -51,11 +60,12 @@ static int RunMain(int argc, char** argv) {
     runtime::Session session(machine);
     result = runtime::RunProgram([&failure] { skeldrin::Run(failure); });
   }
-  // The screen first, then why the run failed, so a log reads in order.
-  batch.Finish(machine.memory);
+  // The screen first, then why the run failed, so a log reads in order. The bulletins are
+  // committed or discarded by now, so a closed pipe here cannot touch them.
+  const int output_error = batch.Finish(machine.memory);
   if (!failure.empty()) std::fprintf(stderr, "skeldrin: %s\n", failure.c_str());
   if (!result.message.empty()) std::fprintf(stderr, "skeldrin: %s\n", result.message.c_str());
-  return result.status;
+  return WithOutputError(result.status, output_error);
 }
 
 int main(int argc, char** argv) {

@@ -15,6 +15,7 @@ enum ExitStatus : int {
   kPlayerFileError = 4,     // player.dat unreadable, or a score that is no 32-bit whole number
   kBulletinError = 5,       // a bulletin that cannot be created or written
   kBulletinsLocked = 6,     // another run kept the bulletins' directories locked too long
+  kOutputError = 7,         // standard output (the run's log) cannot be written
 };
 
 // The whole run, under runtime::RunProgram in a session. Ends through runtime::EndProgram

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build and tests need are present. Run as root it
 # installs what is missing; otherwise it prints the one apt-get line to run. With `lint`,
-# the formatter and the linter are needed too.
+# the formatter and the linter are needed too; with `fuzz`, clang and its libFuzzer.
 set -euo pipefail
 
 need=()
@@ -21,6 +21,17 @@ check pkg-config /usr/bin/pkg-config
 if [ "${1:-}" = lint ]; then
   command -v clang-format >/dev/null || need+=(clang-format)
   command -v clang-tidy >/dev/null || need+=(clang-tidy)
+fi
+
+if [ "${1:-}" = fuzz ]; then
+  command -v clang++ >/dev/null || need+=(clang)
+  # libFuzzer and the sanitizers' run-time for the default clang (clang-14 on bookworm).
+  if command -v clang++ >/dev/null; then
+    fuzzer=$(clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a")
+    [ -f "$fuzzer" ] || need+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+  else
+    need+=(libclang-rt-14-dev)
+  fi
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0

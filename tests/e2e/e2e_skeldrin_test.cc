@@ -24,15 +24,39 @@ struct Outcome {
   std::string err;
 };
 
+// Where standard output goes: a file, a full disk, or a pipe whose reader has gone, with
+// SIGPIPE as the shell leaves it or ignored (as some schedulers start their jobs).
+enum class Stdout { kFile, kFullDisk, kClosedPipe, kClosedPipeSigpipeIgnored };
+
 // Runs skeldrin with `args` in `dir`, standard output and error going to files, so the run
-// sees no terminal, as under a scheduler. `env` entries are NAME=value additions.
+// sees no terminal, as under a scheduler. `env` entries are NAME=value additions. The status
+// is -1 when the run ended by a signal; `signal` then says which.
 Outcome RunSkeldrin(const std::string& dir, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env = {}) {
+                    const std::vector<std::string>& env = {}, Stdout to = Stdout::kFile,
+                    int* signal = nullptr) {
   const testing_support::TempDir capture(false);
   const std::string binary = std::string(TV_BIN_DIR) + "/skeldrin";
+  int pipe_fds[2] = {-1, -1};
+  if (to == Stdout::kClosedPipe || to == Stdout::kClosedPipeSigpipeIgnored) {
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
+  }
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(capture.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = -1;
+    switch (to) {
+      case Stdout::kFile:
+        out = open(capture.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+      case Stdout::kFullDisk:
+        out = open("/dev/full", O_WRONLY);
+        break;
+      case Stdout::kClosedPipe:
+      case Stdout::kClosedPipeSigpipeIgnored:
+        close(pipe_fds[0]);
+        out = pipe_fds[1];
+        std::signal(SIGPIPE, to == Stdout::kClosedPipe ? SIG_DFL : SIG_IGN);
+        break;
+    }
     const int err = open(capture.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
       _exit(126);
@@ -44,11 +68,16 @@ Outcome RunSkeldrin(const std::string& dir, const std::vector<std::string>& args
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  if (pipe_fds[0] >= 0) {
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+  }
   Outcome outcome;
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     outcome.status = WEXITSTATUS(status);
   }
+  if (signal != nullptr) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   outcome.out = capture.Read("out");
   outcome.err = capture.Read("err");
   return outcome;
@@ -219,6 +248,42 @@ TEST(SkeldrinE2eTest, KilledWhileWritingTheBulletinsLeavesNoNewFile) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(dir.Listing(), before);
   EXPECT_EQ(dir.Read("TVBULL.TXT"), "old plain\r\n");
+}
+
+// A log that cannot be written is the run's failure with its own status, after the bulletins
+// are written; a log reader that has gone is no failure at all. Either way the bulletins are
+// committed first, and a failed run still says why on standard error.
+TEST(SkeldrinE2eTest, StandardOutputErrorsAreReportedAndAClosedPipeIsQuiet) {
+  const struct {
+    const char* what;
+    Stdout to;
+    bool configured;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"full disk", Stdout::kFullDisk, true, 7,
+       "skeldrin: standard output: No space left on device\n"},
+      {"full disk, failed run", Stdout::kFullDisk, false, 3,
+       "skeldrin: tarnvex.cnf: file not found\n"
+       "skeldrin: standard output: No space left on device\n"},
+      {"closed pipe", Stdout::kClosedPipe, true, 0, ""},
+      {"closed pipe, SIGPIPE ignored", Stdout::kClosedPipeSigpipeIgnored, true, 0, ""},
+      {"closed pipe, failed run", Stdout::kClosedPipe, false, 3,
+       "skeldrin: tarnvex.cnf: file not found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing_support::TempDir dir(false);
+    CopySamples(dir);
+    if (!c.configured) std::filesystem::remove(dir.File("tarnvex.cnf"));
+    int signal = -1;
+    const Outcome run = RunSkeldrin(dir.path(), {}, {}, c.to, &signal);
+    EXPECT_EQ(signal, 0);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(dir.Listing(),
+              c.configured ? "TVBULL.ANS TVBULL.TXT player.dat tarnvex.cnf" : "player.dat");
+  }
 }
 
 }  // namespace

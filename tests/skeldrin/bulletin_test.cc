@@ -52,6 +52,24 @@ TEST(IsListedTest, LeavesOutOnlyDeletedWithTwentyThreeBlanksAndEmptyNames) {
   for (const auto& c : cases) EXPECT_EQ(IsListed(c.name), c.listed) << "'" << c.name << "'";
 }
 
+TEST(BulletinNameTest, ControlBytesBecomeBlanksAndTheWidthStays) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"Amy" + Blanks(27), "Amy" + Blanks(27)},
+      {"\x1b[2J\x1b]0;x\x07" + Blanks(20), " [2J ]0;x " + Blanks(20)},
+      {std::string("\0\t\r\n\x1f\x7f", 6) + std::string(24, 'z'), Blanks(6) + std::string(24, 'z')},
+      // Bytes from 128 up are the PC's own letters and lines, kept as stored.
+      {"\x80\x9b\xb1\xff" + Blanks(26), "\x80\x9b\xb1\xff" + Blanks(26)},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = BulletinName(c.name);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(shown.size(), 30u);
+  }
+}
+
 TEST(RankTextTest, IsTwoCharacters) {
   EXPECT_EQ(RankText(1), " 1");
   EXPECT_EQ(RankText(9), " 9");

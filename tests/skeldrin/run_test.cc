@@ -147,6 +147,16 @@ TEST_F(SkeldrinRunTest, WritesBothBulletinsByteForByte) {
   EXPECT_EQ(dir_.Listing(), "TVBULL.ANS TVBULL.TXT player.dat tarnvex.cnf");
 }
 
+// A caller's name that holds escape sequences reaches neither bulletin as such: its control
+// bytes are blanks, its 30 columns kept.
+TEST_F(SkeldrinRunTest, ControlBytesOfNamesAreBlanksInBothBulletins) {
+  const std::string hostile =
+      "\x1b[2J\x1b]0;pwned\x07"
+      "Eve\r\n\x7f";
+  RunOn(Players({{hostile, 9.0f}, {"Amy", 5.0f}}));
+  ExpectBulletins({{" [2J ]0;pwned Eve   ", 9}, {"Amy", 5}});
+}
+
 std::vector<Player> Numbered(int count) {
   std::vector<Player> players;
   for (int n = 1; n <= count; ++n) {
