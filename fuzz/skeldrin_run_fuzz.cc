@@ -13,17 +13,6 @@ namespace {
 
 constexpr std::string_view kSeparator = "\n--players--\n";
 
-// Whether a name could lead out of the scratch directory through a parent component.
-bool LeavesScratch(std::string_view name) {
-  size_t start = 0;
-  while (start <= name.size()) {
-    const size_t end = std::min(name.find_first_of("\\/", start), name.size());
-    if (name.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,20 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool configured = reader
                               .Run([&] {
                                 config = skeldrin::ReadConfiguration(skeldrin::kConfigurationFile);
-                                resolved[0] =
-                                    reader.machine.drives.Resolve(config.plain_bulletin());
-                                resolved[1] = reader.machine.drives.Resolve(config.ansi_bulletin());
+                                resolved[0] = reader.machine.Resolve(config.plain_bulletin());
+                                resolved[1] = reader.machine.Resolve(config.ansi_bulletin());
                               })
                               .status == 0;
   std::string bulletin_paths[2];
   if (configured) {
-    if (LeavesScratch(config.plain_bulletin()) || LeavesScratch(config.ansi_bulletin())) return 0;
     for (int k = 0; k < 2; ++k) {
       if (resolved[k].error != pc::NameError::kNone) continue;
       if (!resolved[k].exists) {
         scratch.Write(resolved[k].path, "old bulletin " + std::to_string(k) + "\r\n");
       }
       bulletin_paths[k] = scratch.Relative(resolved[k].path);
+      // Drive C: is the scratch directory and `..` stops at a drive's root: no name leads out.
+      FUZZ_CHECK(!bulletin_paths[k].starts_with(".."),
+                 "a name outside drive C: " + resolved[k].path);
     }
   }
   const auto before = scratch.Snapshot();
