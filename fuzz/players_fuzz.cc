@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "skeldrin/bulletin.h"
 #include "skeldrin/game_files.h"
 #include "skeldrin/rank_table.h"
 
@@ -32,38 +33,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.Write(skeldrin::kPlayerFile, bytes);
 
   static fuzz::Program program;  // one PC for every input: a reader leaves no state in it
-  skeldrin::RankTable table;
+  skeldrin::RankTable ranked;
   bool read = false;
   const runtime::ProgramResult result = program.Run([&] {
-    skeldrin::ReadPlayers(skeldrin::kPlayerFile, table);
+    ranked = skeldrin::RankPlayers(skeldrin::kPlayerFile);
     read = true;
   });
   const auto count = static_cast<size_t>(skeldrin::PlayerRecordCount(static_cast<int64_t>(size)));
 
-  // The reader's verdict from the records themselves: it fails exactly on the first score
-  // that rounds outside the 32-bit range or is not a number.
+  // The table the ranking stands for, filled and sorted by the literal exchange steps.
   bool fits = true;
   std::vector<skeldrin::RankEntry> raw;
+  skeldrin::RankTable reference(std::max(count, skeldrin::kRankTableSize));
   for (size_t n = 0; n < count; ++n) {
     const skeldrin::PlayerRecord record =
         skeldrin::DecodePlayerRecord(bytes.substr(n * skeldrin::kPlayerRecordLength));
     const double rounded = std::nearbyint(static_cast<double>(record.score));
     if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) fits = false;
     if (!std::isnan(record.score)) raw.push_back({record.score, static_cast<uint32_t>(n)});
+    if (fits) reference.Set(n + 1, record.name, static_cast<float>(rounded));
   }
-  FUZZ_CHECK(read == fits, "reader verdict " + std::to_string(read));
   FUZZ_CHECK(read == (result.status == 0), "status " + std::to_string(result.status));
-
-  if (read) {
-    FUZZ_CHECK(table.size() == std::max(count, skeldrin::kRankTableSize), "table size");
-    for (size_t n = 1; n <= count; ++n) {
-      const std::string_view stored = bytes.substr((n - 1) * skeldrin::kPlayerRecordLength, 30);
-      FUZZ_CHECK(table.Name(n) == stored, "name of record " + std::to_string(n));
-      FUZZ_CHECK(table.Score(n) == std::nearbyint(table.Score(n)), "a score that is not whole");
+  if (!fits) {
+    FUZZ_CHECK(!read, "a score out of range was ranked");
+  } else if (!read) {
+    // The one other refusal: too many players tied for the last listed place.
+    FUZZ_CHECK(result.message.find("tie") != std::string::npos, "refused: " + result.message);
+  } else {
+    skeldrin::SortRankTableByExchanges(reference.entries());
+    const size_t listed = std::min(skeldrin::kListedPositions, reference.size());
+    FUZZ_CHECK(ranked.size() >= listed, "ranked positions " + std::to_string(ranked.size()));
+    for (size_t p = 1; p <= listed; ++p) {
+      FUZZ_CHECK(ranked.Name(p) == reference.Name(p) && ranked.Score(p) == reference.Score(p),
+                 "position " + std::to_string(p) + " differs from the exchange steps' table");
     }
-    CheckSorts(table.entries(), "the table");
   }
-  // The stored scores themselves, fractions and all, in a table of exactly their number.
+  // The fast sort itself on the stored scores, fractions and all, in a table of exactly their
+  // number.
   CheckSorts(raw, "the raw scores");
   return 0;
 }
