@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "biosutil/files.h"
 #include "biosutil/listing/listing.h"
 #include "host/headless.h"
 #include "pc/machine.h"
@@ -53,14 +54,20 @@ const Directory& DirectoryOf(int count) {
   return *dir;
 }
 
-void BM_ScanDirectory(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const Directory& dir = DirectoryOf(count);
+// A machine whose drive D: is the directory of `count` entries.
+struct DriveD {
+  explicit DriveD(int count) {
+    headless.PlugInto(machine);
+    machine.drives.Map('D', DirectoryOf(count).path());
+  }
   pc::Machine machine;
   host::Headless headless;
-  headless.PlugInto(machine);
-  machine.drives.Map('D', dir.path());
-  runtime::Session session(machine);
+  runtime::Session session{machine};
+};
+
+void BM_ScanDirectory(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  DriveD drive(count);
   biosutil::DirTable table;
   for (auto _ : state) {
     std::string path = "D:\\*.*";
@@ -72,6 +79,25 @@ void BM_ScanDirectory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ScanDirectory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A whole search, every entry found and none kept: the cost per step at any size, beyond
+// the 32767 rows a listing holds.
+void BM_SearchEveryEntry(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  DriveD drive(count);
+  for (auto _ : state) {
+    std::string buffer;
+    int16_t err = 0;
+    int found = 0;
+    for (biosutil::FindFirstEntry("D:\\*.*", buffer, err, 0x3F); err == 0;
+         biosutil::FindNextEntry("", buffer, err, 0x3F)) {
+      ++found;
+    }
+    if (found != count) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SearchEveryEntry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The least a listing does: read the names (as `ls -f` does).
 void BM_ReaddirBaseline(benchmark::State& state) {

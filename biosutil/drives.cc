@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string_view>
+#include <type_traits>
 
 #include "biosutil/dos_text.h"
 #include "biosutil/interrupt/interrupt.h"
@@ -39,6 +40,21 @@ constexpr std::array<MediaKind, 7> kMediaKinds = {{
     {0xFE, "5.25 inch SS/DD, 8 Sector.", 5},
     {0xFF, "5.25 inch DS/DD, 8 Sector.", 6},
 }};
+
+// Asks DOS function `ax` about a drive, DL counting A as 1.
+template <typename Record>
+Record AskAboutDrive(int16_t ax, const std::string& drive) {
+  Record regs;
+  regs.ax = ax;
+  regs.dx = DriveNumber(drive, 64);
+  int16_t number = kDos;
+  if constexpr (std::is_same_v<Record, RegisterSetEx>) {
+    CallInterruptEx(number, regs, regs);
+  } else {
+    CallInterrupt(number, regs, regs);
+  }
+  return regs;
+}
 
 void CurrentWhenEmpty(std::string& drive) {
   if (drive.empty()) GetDrive(drive);
@@ -88,11 +104,7 @@ void ListDrives(std::string& list) {
 
 void DriveMediaType(std::string& drive, std::string& text, int16_t& code) {
   CurrentWhenEmpty(drive);
-  RegisterSetEx regs;
-  regs.ax = 0x1C00;
-  regs.dx = DriveNumber(drive, 64);
-  int16_t number = kDos;
-  CallInterruptEx(number, regs, regs);
+  const auto regs = AskAboutDrive<RegisterSetEx>(0x1C00, drive);
   // DS:BX holds the address of the drive's media descriptor byte.
   const auto media = static_cast<uint8_t>(ReadBytes(Word(regs.ds), Word(regs.bx), 1)[0]);
   for (const MediaKind& kind : kMediaKinds) {
@@ -107,11 +119,7 @@ void DriveMediaType(std::string& drive, std::string& text, int16_t& code) {
 void DiskClusters(std::string& drive, int16_t& total_clusters, int16_t& sectors_per_cluster,
                   int16_t& bytes_per_sector, int16_t& free_clusters) {
   CurrentWhenEmpty(drive);
-  RegisterSet regs;
-  regs.ax = 0x3600;
-  regs.dx = DriveNumber(drive, 64);
-  int16_t number = kDos;
-  CallInterrupt(number, regs, regs);
+  const auto regs = AskAboutDrive<RegisterSet>(0x3600, drive);
   total_clusters = regs.dx;
   sectors_per_cluster = regs.ax;
   bytes_per_sector = regs.cx;

@@ -82,6 +82,22 @@ std::optional<std::string> ShortPath(Disk& disk, std::string directory,
   return short_path;
 }
 
+// Carry clear when the host call succeeded, else the error it maps to.
+void Finish(Registers& regs, const DiskResult& result, uint16_t missing) {
+  if (result.ok()) {
+    DosSucceed(regs);
+  } else {
+    DosFail(regs, ErrorFor(result.error, missing));
+  }
+}
+
+// The stat of a resolved entry; false, with the error set, when the host has none.
+bool StatOf(Machine& machine, Registers& regs, const ResolvedName& resolved, struct stat& st) {
+  const DiskResult r = machine.disk().Stat(resolved.path, st);
+  if (!r.ok()) DosFail(regs, ErrorFor(r.error, dos_error::kFileNotFound));
+  return r.ok();
+}
+
 }  // namespace
 
 std::optional<std::string> ReadAsciiz(const Memory& memory, uint16_t segment, uint16_t offset,
@@ -102,11 +118,7 @@ void DosMakeDirectory(Machine& machine, Registers& regs) {
     DosFail(regs, dos_error::kAccessDenied);
     return;
   }
-  if (const DiskResult r = machine.disk().MakeDir(resolved->path); !r.ok()) {
-    DosFail(regs, ErrorFor(r.error, dos_error::kPathNotFound));
-    return;
-  }
-  DosSucceed(regs);
+  Finish(regs, machine.disk().MakeDir(resolved->path), dos_error::kPathNotFound);
 }
 
 void DosRemoveDirectory(Machine& machine, Registers& regs) {
@@ -131,11 +143,7 @@ void DosRemoveDirectory(Machine& machine, Registers& regs) {
     DosFail(regs, dos_error::kCurrentDirectory);
     return;
   }
-  if (const DiskResult r = disk.RemoveDir(resolved->path); !r.ok()) {
-    DosFail(regs, ErrorFor(r.error, dos_error::kPathNotFound));
-    return;
-  }
-  DosSucceed(regs);
+  Finish(regs, disk.RemoveDir(resolved->path), dos_error::kPathNotFound);
 }
 
 void DosChangeDirectory(Machine& machine, Registers& regs) {
@@ -163,11 +171,7 @@ void DosDeleteFile(Machine& machine, Registers& regs) {
     DosFail(regs, dos_error::kAccessDenied);
     return;
   }
-  if (const DiskResult r = disk.Unlink(resolved->path); !r.ok()) {
-    DosFail(regs, ErrorFor(r.error, dos_error::kFileNotFound));
-    return;
-  }
-  DosSucceed(regs);
+  Finish(regs, disk.Unlink(resolved->path), dos_error::kFileNotFound);
 }
 
 void DosGetAttributes(Machine& machine, Registers& regs) {
@@ -175,10 +179,7 @@ void DosGetAttributes(Machine& machine, Registers& regs) {
       NameIn(machine, regs, true, dos_error::kFileNotFound, dos_error::kFileNotFound);
   if (!resolved) return;
   struct stat st {};
-  if (const DiskResult r = machine.disk().Stat(resolved->path, st); !r.ok()) {
-    DosFail(regs, ErrorFor(r.error, dos_error::kFileNotFound));
-    return;
-  }
+  if (!StatOf(machine, regs, *resolved, st)) return;
   uint8_t bits = attr::kDirectory;  // a drive's root
   if (!resolved->dos_path.empty()) {
     const size_t slash = resolved->path.find_last_of('/');
@@ -197,10 +198,7 @@ void DosSetAttributes(Machine& machine, Registers& regs) {
       NameIn(machine, regs, true, dos_error::kFileNotFound, dos_error::kFileNotFound);
   if (!resolved) return;
   struct stat st {};
-  if (const DiskResult r = machine.disk().Stat(resolved->path, st); !r.ok()) {
-    DosFail(regs, ErrorFor(r.error, dos_error::kFileNotFound));
-    return;
-  }
+  if (!StatOf(machine, regs, *resolved, st)) return;
   const uint16_t bits = regs.cx;
   // A volume bit, the bits above archive, or a directory bit on a file cannot be set.
   const bool directory = S_ISDIR(st.st_mode);

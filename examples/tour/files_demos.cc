@@ -7,7 +7,6 @@
 #include "biosutil/files.h"
 #include "biosutil/listing/listing.h"
 #include "examples/tour/tour.h"
-#include "runtime/numbers.h"
 #include "scrnutil/edit_field.h"
 #include "scrnutil/pick_list.h"
 #include "scrnutil/print.h"
@@ -16,16 +15,6 @@
 namespace tour {
 
 namespace {
-
-std::string Number(int64_t value) {
-  std::string text = runtime::NumberText(value);
-  return text.front() == ' ' ? text.substr(1) : text;
-}
-
-void Help(std::string_view text) {
-  int16_t centre = 0;
-  scrnutil::PrintAt(25, centre, 14, kBackdropBg, text);
-}
 
 void Line(int row, std::string_view text) { scrnutil::PrintAt(row, 4, 15, kBackdropBg, text); }
 

@@ -23,16 +23,6 @@ namespace tour {
 
 namespace {
 
-std::string Number(int value) {
-  std::string text = runtime::NumberText(value);
-  return text.front() == ' ' ? text.substr(1) : text;
-}
-
-void Help(std::string_view text) {
-  int16_t centre = 0;
-  scrnutil::PrintAt(25, centre, 14, kBackdropBg, text);
-}
-
 void ShowPick(int16_t choice, const std::vector<std::string>& items) {
   ShowResult(choice == 0 ? "PickList was cancelled with Esc: choice 0"
                          : "PickList returned " + Number(choice) + ": " +

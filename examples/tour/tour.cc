@@ -12,6 +12,7 @@
 #include "pc/machine.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/numbers.h"
 #include "runtime/session.h"
 #include "scrnutil/pick_list.h"
 #include "scrnutil/print.h"
@@ -108,6 +109,16 @@ void Backdrop(std::string_view heading, std::string_view help) {
     centre = 0;
     scrnutil::PrintAt(25, centre, 14, kBackdropBg, help);
   }
+}
+
+void Help(std::string_view text) {
+  int16_t centre = 0;
+  scrnutil::PrintAt(25, centre, 14, kBackdropBg, text);
+}
+
+std::string Number(int64_t value) {
+  std::string text = runtime::NumberText(value);
+  return text.front() == ' ' ? text.substr(1) : text;
 }
 
 void ShowResult(std::string_view text) {

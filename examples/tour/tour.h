@@ -1,6 +1,8 @@
 // The tour's demonstrations and the small screen helpers they share.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tour {
@@ -13,6 +15,10 @@ inline constexpr int kWindowFg = 15, kFrameFg = 14, kWindowBg = 3;
 void Backdrop(std::string_view heading, std::string_view help);
 // Shows a result line in row 22, centred, and waits for a key before going back to the menu.
 void ShowResult(std::string_view text);
+// Shows a line of key help in row 25, centred.
+void Help(std::string_view text);
+// A number as NumberText gives it, without the blank before a positive one.
+std::string Number(int64_t value);
 
 // SCRNUTIL demonstrations (scrnutil_demos.cc).
 void WindowsDemo();
