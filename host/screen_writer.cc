@@ -148,6 +148,13 @@ void ScreenWriter::MoveTo(int row, int column, const Text& text, pc::Adapter ada
     caps_.AppendColumnMove(out, row, column);
   } else if (at_row_ >= 0 && row == at_row_ + 1 && column == 0) {
     out += "\r\n";
+  } else if (caps_.can_move_down && at_row_ >= 0 && row > at_row_ && at_column_ >= 0 &&
+             (column == at_column_ || column == at_column_ - 1)) {
+    // Straight down (a column of cells, a frame's side): shorter than an address.
+    out += "\x1b[";
+    if (row - at_row_ > 1) AppendNumber(out, row - at_row_);
+    out += 'B';
+    if (column < at_column_) out += '\b';
   } else {
     caps_.AppendCursorMove(out, row, column);
   }
@@ -165,11 +172,12 @@ void ScreenWriter::Advance(int row, int column) {
     at_row_ = row;
     at_column_ = column + 1;
   } else if (caps_.eager_wrap) {
-    at_row_ = row + 1;  // never from the last row: see PutCorner()
-    at_column_ = 0;
+    // The cursor has moved to the next row, unless TERM wrongly names a terminal that
+    // waits to wrap (as tmux does): the next move goes by address either way.
+    at_row_ = at_column_ = -1;
   } else {
-    // In the terminal's last column the cursor stays put or waits to wrap, depending on
-    // the terminal: either way its column is no longer known.
+    // The cursor stays put or waits to wrap, depending on the terminal: either way its
+    // column is no longer known, and a carriage return and line feed reach the next row.
     at_row_ = row;
     at_column_ = -1;
   }
@@ -249,8 +257,13 @@ int ScreenWriter::PutRun(int row, int column, int end, const Text& text, pc::Ada
     out += 'X';
     return column + n;
   }
-  if (caps_.can_repeat && n >= 2 &&
-      static_cast<size_t>(n - 1) * GlyphBytes(glyph) > kRepeatOverheadBytes) {
+  // Repeat only what goes out as one ASCII byte: xterm repeats no other character, and
+  // terminals that take xterm's name do no better.
+  const char32_t shown = style.hidden ? U' '
+                         : caps_.utf8 ? kCp437ToUnicode[glyph]
+                                      : static_cast<char32_t>(kCp437ToAscii[glyph]);
+  const bool one_byte = shown < 0x80 && (style.hidden || AcsFor(glyph) == 0);
+  if (caps_.can_repeat && one_byte && n - 1 > static_cast<int>(kRepeatOverheadBytes)) {
     PutCell(row, column, text, adapter, out);
     out += "\x1b[";
     AppendNumber(out, n - 1);
