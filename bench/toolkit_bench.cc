@@ -78,30 +78,40 @@ struct WireBench {
 };
 
 // A list chooser of 20 items, 5 rows, 40 columns wide: four Downs move the bar inside the window,
-// the fifth scrolls the list by one line. Each key's cost is the present after it (the routine
-// presents at every key poll).
+// the fifth scrolls the list by one line, and End then redraws the whole page (the baseline the
+// two are measured against). Each key's cost is the present after it (the routine presents at
+// every key poll).
 void BM_ListChooserWireBytes(benchmark::State& state) {
   std::vector<std::string> items = {""};
-  for (int i = 1; i <= 20; ++i) items.push_back("Directory entry number " + std::to_string(i));
-  double move_bytes = 0, scroll_bytes = 0;
+  // Every item its own mix of letters, so a new page changes nearly every cell of its rows and
+  // no run of one letter can be sent as a repeat.
+  for (int i = 1; i <= 20; ++i) {
+    std::string item;
+    for (int k = 0; k < 30; ++k) item += static_cast<char>('a' + (i * 7 + k * 11) % 26);
+    items.push_back(item);
+  }
+  double move_bytes = 0, scroll_bytes = 0, page_bytes = 0;
   for (auto _ : state) {
     WireBench bench;
     for (int i = 0; i < 5; ++i) bench.wire.PressExtended(pc::scan::kDown);
+    bench.wire.PressExtended(pc::scan::kEnd);
     bench.wire.Type("\r");
     int16_t visible = 5, choice = 0;
     std::string marks = "Y";
     scrnutil::ListChooser(5, 10, 15, 14, 1, 1, 20, visible, 40, items, " Files ", choice, marks);
     // Present 0 is the first frame, taken before the first key; present k follows key k.
     const std::vector<size_t>& bytes = bench.wire.bytes;
-    if (bytes.size() < 6) {
+    if (bytes.size() < 7) {
       state.SkipWithError("fewer presents than keys");
       return;
     }
     move_bytes = static_cast<double>(bytes[1] + bytes[2] + bytes[3] + bytes[4]) / 4;
     scroll_bytes = static_cast<double>(bytes[5]);
+    page_bytes = static_cast<double>(bytes[6]);
   }
   state.counters["bar_move_bytes"] = move_bytes;  // goal: under 120
   state.counters["scroll_bytes"] = scroll_bytes;  // goal: under 400
+  state.counters["page_redraw_bytes"] = page_bytes;
 }
 BENCHMARK(BM_ListChooserWireBytes)->Unit(benchmark::kMicrosecond);
 

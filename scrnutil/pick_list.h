@@ -35,8 +35,8 @@ void PickList(int top, int left, int style, int mode, int text_fg, int frame_fg,
 // Escape, control, extended keys and codes above 126 sound ErrorBeep and the prompt is shown
 // again. The key, as typed, is printed between the brackets and returned in key; the cursor is
 // then hidden. Column 0 centres the whole line on column 40 and writes the column back; a
-// computed column below 1 (a prompt of 76 characters or more) becomes 1, as does any column
-// below 1 the caller passes.
+// computed column below 1 (a prompt of 76 characters or more) becomes 1, and so does a column
+// below 1 that the caller passes; the caller's variable then holds 1.
 void PromptKey(int row, int16_t& column, int fg, int bg, std::string_view prompt, std::string& key);
 
 }  // namespace scrnutil
