@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/errors.h"
+#include "runtime/quote.h"
 
 namespace runtime {
 
@@ -28,7 +29,7 @@ void FileErrorBecause(const std::string& name, const std::string& what, int err,
     default:
       break;
   }
-  RaiseError(code, name + ": " + what + ": " + reason);
+  RaiseError(code, QuoteName(name) + ": " + what + ": " + reason);
 }
 
 void FileError(const std::string& name, const std::string& what, int err) {

@@ -13,6 +13,7 @@
 #include "runtime/file_error.h"
 #include "runtime/file_table.h"
 #include "runtime/numbers.h"
+#include "runtime/quote.h"
 #include "runtime/session.h"
 
 namespace runtime {
@@ -31,11 +32,11 @@ pc::ResolvedName Resolve(std::string_view name) {
     case pc::NameError::kNone:
       break;
     case pc::NameError::kBadName:
-      RaiseError(ErrorCode::kBadFileName, std::string(name) + ": bad file name");
+      RaiseError(ErrorCode::kBadFileName, QuoteName(name) + ": bad file name");
     case pc::NameError::kNoDrive:
-      RaiseError(ErrorCode::kDeviceUnavailable, std::string(name) + ": no such drive");
+      RaiseError(ErrorCode::kDeviceUnavailable, QuoteName(name) + ": no such drive");
     case pc::NameError::kPathNotFound:
-      RaiseError(ErrorCode::kPathNotFound, std::string(name) + ": path not found");
+      RaiseError(ErrorCode::kPathNotFound, QuoteName(name) + ": path not found");
   }
   return r;
 }
@@ -54,7 +55,8 @@ int OpenForReading(pc::Disk& disk, const std::string& name, const std::string& p
                    int64_t& length) {
   const pc::DiskResult r = disk.OpenAt(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (!r.ok()) {
-    if (r.error == ENOENT) RaiseError(ErrorCode::kFileNotFound, name + ": file not found");
+    if (r.error == ENOENT)
+      RaiseError(ErrorCode::kFileNotFound, QuoteName(name) + ": file not found");
     FileError(name, "cannot open", r.error);
   }
   const int fd = static_cast<int>(r.value);
@@ -98,12 +100,12 @@ void RecordFile::Read(int64_t record, std::string& bytes) {
   const auto length = static_cast<int64_t>(record_length_);
   if (record < 1 || record > (INT64_MAX / length)) {
     RaiseError(ErrorCode::kBadRecordNumber,
-               name_ + ": bad record number " + std::to_string(record));
+               QuoteName(name_) + ": bad record number " + std::to_string(record));
   }
   const int64_t start = (record - 1) * length;
   const auto past_end = [&] {
-    RaiseError(ErrorCode::kInputPastEnd,
-               name_ + ": record " + std::to_string(record) + " is past the end of the file");
+    RaiseError(ErrorCode::kInputPastEnd, QuoteName(name_) + ": record " + std::to_string(record) +
+                                             " is past the end of the file");
   };
   if (start + length > length_) past_end();
   const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
@@ -142,7 +144,7 @@ T& Files::As(int number, const char* service) {
   if (T* t = std::get_if<T>(&f)) return *t;
   const std::string& name = std::visit(
       [](const auto& open) -> const auto& { return open.name(); }, f);
-  RaiseError(ErrorCode::kBadFileMode, name + ": bad file mode for " + service);
+  RaiseError(ErrorCode::kBadFileMode, QuoteName(name) + ": bad file mode for " + service);
 }
 
 void Files::Open(std::string_view name, int number, FileMode mode, int record_length) {
@@ -159,7 +161,8 @@ void Files::Open(std::string_view name, int number, FileMode mode, int record_le
   pc::Disk& disk = machine_.disk();
   switch (mode) {
     case FileMode::kInput:
-      if (!resolved.exists) RaiseError(ErrorCode::kFileNotFound, dos_name + ": file not found");
+      if (!resolved.exists)
+        RaiseError(ErrorCode::kFileNotFound, QuoteName(dos_name) + ": file not found");
       slot = std::make_unique<NumberedFile>(std::in_place_type<InputFile>, disk, dos_name,
                                             resolved.path);
       break;

@@ -19,6 +19,7 @@
 #include "pc/pending_files.h"
 #include "runtime/errors.h"
 #include "runtime/file_error.h"
+#include "runtime/quote.h"
 
 namespace runtime {
 
@@ -136,7 +137,8 @@ void TakeLock(pc::Machine& machine, const DirectoryLock& lock) {
     if (waited < 0) waited += 86400;  // past midnight
     if (waited >= OutputFile::kLockWaitSeconds) {
       RaiseError(ErrorCode::kFileLocked,
-                 *lock.name + ": cannot replace: another program held its directory for " +
+                 QuoteName(*lock.name) +
+                     ": cannot replace: another program held its directory for " +
                      std::to_string(static_cast<int>(OutputFile::kLockWaitSeconds)) + " seconds");
     }
     machine.Idle();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/errors.h"
+#include "runtime/quote.h"
 
 namespace runtime {
 
@@ -54,13 +55,13 @@ void TextReader::SkipLineEnd() {
 
 void TextReader::Count(size_t& span, const char* what) const {
   if (++span > kMaxText) {
-    RaiseError(ErrorCode::kStringTooLong,
-               name_ + ": " + what + " longer than " + std::to_string(kMaxText) + " characters");
+    RaiseError(ErrorCode::kStringTooLong, QuoteName(name_) + ": " + what + " longer than " +
+                                              std::to_string(kMaxText) + " characters");
   }
 }
 
 void TextReader::PastEnd() const {
-  RaiseError(ErrorCode::kInputPastEnd, name_ + ": input past end of file");
+  RaiseError(ErrorCode::kInputPastEnd, QuoteName(name_) + ": input past end of file");
 }
 
 bool TextReader::AtEnd() { return Peek() < 0; }

@@ -9,6 +9,7 @@
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/numbers.h"
+#include "runtime/quote.h"
 #include "skeldrin/bulletin.h"
 #include "skeldrin/leaders.h"
 #include "skeldrin/rank_table.h"
@@ -44,8 +45,8 @@ float WholeScore(float score, std::string_view file, int64_t record) {
   try {
     return static_cast<float>(runtime::RoundToInteger32(static_cast<double>(score)));
   } catch (const runtime::RuntimeError& error) {
-    runtime::RaiseError(error.code(), std::string(file) + ": record " + std::to_string(record) +
-                                          ": " + error.what());
+    runtime::RaiseError(error.code(), runtime::QuoteName(file) + ": record " +
+                                          std::to_string(record) + ": " + error.what());
   }
 }
 
@@ -73,7 +74,8 @@ RankTable RankPlayers(std::string_view name) {
   // Positions are 32-bit inside the ranking; a file of more than two thousand million
   // records (over 200 GB) is refused rather than ranked wrongly.
   if (count > std::numeric_limits<int32_t>::max()) {
-    runtime::RaiseError(runtime::ErrorCode::kOverflow, std::string(name) + ": too many records");
+    runtime::RaiseError(runtime::ErrorCode::kOverflow,
+                        runtime::QuoteName(name) + ": too many records");
   }
   Contenders contenders(kListedPositions);
   std::string bytes;
@@ -92,7 +94,7 @@ RankTable RankPlayers(std::string_view name) {
   try {
     return contenders.Rank();
   } catch (const runtime::RuntimeError& error) {
-    runtime::RaiseError(error.code(), std::string(name) + ": " + error.what());
+    runtime::RaiseError(error.code(), runtime::QuoteName(name) + ": " + error.what());
   }
 }
 

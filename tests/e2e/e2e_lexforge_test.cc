@@ -257,7 +257,7 @@ TEST(LexforgeE2eTest, UncreatableCategoryFileEndsWithAMessageAfterTheTerminalIsB
       << testing_support::DescribeStatus(*status);
   ExpectTerminalRestored(term);
   // Standard error is the terminal too: the message lands on the normal screen.
-  EXPECT_TRUE(term.Contains("lexforge: CAT05.DAT: ")) << term.Dump();
+  EXPECT_TRUE(term.Contains("lexforge: 'CAT05.DAT': ")) << term.Dump();
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("CAT05.DAT")));
   EXPECT_EQ(dir.Listing(), "CAT05.DAT");
 }

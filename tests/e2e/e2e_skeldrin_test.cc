@@ -174,7 +174,7 @@ TEST(SkeldrinE2eTest, ArgumentsAndFailuresGiveTheirExitStatus) {
       {"help", {"--help"}, true, 0, usage, ""},
       {"unknown option", {"--bogus"}, true, 2, "", usage},
       {"help with more", {"--help", "x"}, true, 2, "", usage},
-      {"no configuration", {}, false, 3, kBanner, "skeldrin: tarnvex.cnf: file not found\n"},
+      {"no configuration", {}, false, 3, kBanner, "skeldrin: 'tarnvex.cnf': file not found\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,12 +264,12 @@ TEST(SkeldrinE2eTest, StandardOutputErrorsAreReportedAndAClosedPipeIsQuiet) {
       {"full disk", Stdout::kFullDisk, true, 7,
        "skeldrin: standard output: No space left on device\n"},
       {"full disk, failed run", Stdout::kFullDisk, false, 3,
-       "skeldrin: tarnvex.cnf: file not found\n"
+       "skeldrin: 'tarnvex.cnf': file not found\n"
        "skeldrin: standard output: No space left on device\n"},
       {"closed pipe", Stdout::kClosedPipe, true, 0, ""},
       {"closed pipe, SIGPIPE ignored", Stdout::kClosedPipeSigpipeIgnored, true, 0, ""},
       {"closed pipe, failed run", Stdout::kClosedPipe, false, 3,
-       "skeldrin: tarnvex.cnf: file not found\n"},
+       "skeldrin: 'tarnvex.cnf': file not found\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,6 +283,33 @@ TEST(SkeldrinE2eTest, StandardOutputErrorsAreReportedAndAClosedPipeIsQuiet) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(dir.Listing(),
               c.configured ? "TVBULL.ANS TVBULL.TXT player.dat tarnvex.cnf" : "player.dat");
+  }
+}
+
+// Names in messages are quoted, with what a terminal would take as control bytes escaped,
+// and a very long one is shortened.
+TEST(SkeldrinE2eTest, MessagesShowNamesSafely) {
+  const std::string items = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nTVBULL.ANS\r\n";
+  const struct {
+    const char* what;
+    std::string plain_name;
+    std::string err;
+  } cases[] = {
+      {"empty name", "", "skeldrin: '': bad file name\n"},
+      {"NUL in the name", std::string("TV\0BULL.TXT", 11),
+       "skeldrin: 'TV\\x00BULL.TXT': bad file name\n"},
+      {"terminal title sequence", "NOWHERE\\\x1b]0;owned\x07",
+       "skeldrin: 'NOWHERE\\\\x1b]0;owned\\x07': path not found\n"},
+      {"very long name", "NOWHERE\\" + std::string(5000, 'X'),
+       "skeldrin: 'NOWHERE\\" + std::string(192, 'X') + "'... (5008 bytes): path not found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing_support::TempDir dir(false);
+    dir.Write("tarnvex.cnf", items + c.plain_name + "\r\n");
+    const Outcome run = RunSkeldrin(dir.path(), {}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.err, c.err);
   }
 }
 

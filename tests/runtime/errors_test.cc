@@ -49,7 +49,7 @@ TEST_F(RunProgramTest, ErrorStopReportsTheMessageAndDiscardsOutput) {
     runtime::OpenFile("MISSING.CNF", 2, runtime::FileMode::kInput);
   });
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.message, "MISSING.CNF: file not found");
+  EXPECT_EQ(result.message, "'MISSING.CNF': file not found");
   EXPECT_EQ(dir.Read("OUT.TXT"), "old\r\n");
   EXPECT_EQ(dir.Listing(), "OUT.TXT");
 }

@@ -116,7 +116,7 @@ TEST_P(TextReaderLimitTest, LongTextIsAnErrorAfterTheLimit) {
     FAIL() << "no run-time error";
   } catch (const runtime::RuntimeError& e) {
     EXPECT_EQ(e.code(), ErrorCode::kStringTooLong);
-    EXPECT_EQ(std::string(e.what()), std::string("T.CNF: ") + (c.line ? "line" : "item") +
+    EXPECT_EQ(std::string(e.what()), std::string("'T.CNF': ") + (c.line ? "line" : "item") +
                                          " longer than 32767 characters");
   }
   EXPECT_LT(given, size_t{1} << 18);  // stopped soon after the limit

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"DevNull", [](const TempDir&, int&) { return "/dev/null"; }, kSuccess, "",
                    [](const TempDir&, int, const std::string&) {}},
         TargetCase{"DevFullIsAFullDisk", [](const TempDir&, int&) { return "/dev/full"; },
-                   kBulletinError, "/dev/full: cannot write: No space left on device",
+                   kBulletinError, "'/dev/full': cannot write: No space left on device",
                    [](const TempDir&, int, const std::string&) {
                      EXPECT_TRUE(IsCharDevice("/dev/full"));
                    }},
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                      mkfifo(dir.File("PIPE").c_str(), 0600);
                      return "PIPE";
                    },
-                   kBulletinError, "PIPE: cannot create: nothing reads from it",
+                   kBulletinError, "'PIPE': cannot create: nothing reads from it",
                    [](const TempDir&, int, const std::string&) {}},
         // Our own descriptor, here a log opened for appending as a shell's >> does: the
         // bulletin is added at its end and the log stays the same file.
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                      bind(keep_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
                      return "SOCK";
                    },
-                   kBulletinError, "SOCK: cannot create: Is a socket",
+                   kBulletinError, "'SOCK': cannot create: Is a socket",
                    [](const TempDir& dir, int, const std::string&) {
                      EXPECT_EQ(dir.Read("TVBULL.TXT"), kOldPlain);
                    }}),
@@ -350,7 +350,7 @@ TEST_F(BulletinFilesTest, ARunThatCannotLockTheBulletinsDirectoryGivesUp) {
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   EXPECT_EQ(Run(), kBulletinsLocked);
   EXPECT_EQ(failure_,
-            "TVBULL.TXT: cannot replace: another program held its directory for 30 seconds");
+            "'TVBULL.TXT': cannot replace: another program held its directory for 30 seconds");
   ExpectOneRunsPair(false, "", "");
   flock(held, LOCK_UN);
   close(held);
@@ -435,32 +435,32 @@ INSTANTIATE_TEST_SUITE_P(
                       std::filesystem::create_symlink("/dev/zero", path);
                     });
                   },
-                  kConfigurationError, "tarnvex.cnf: cannot open: Is a character device"},
+                  kConfigurationError, "'tarnvex.cnf': cannot open: Is a character device"},
         InputCase{"ConfigurationIsAFifoWithoutWriter",
                   [](const TempDir& dir) {
                     Replace(dir, "tarnvex.cnf",
                             [](const std::string& path) { mkfifo(path.c_str(), 0600); });
                   },
-                  kConfigurationError, "tarnvex.cnf: cannot open: Is a FIFO"},
+                  kConfigurationError, "'tarnvex.cnf': cannot open: Is a FIFO"},
         InputCase{"ConfigurationWithAHugeItem",
                   [](const TempDir& dir) {
                     dir.Write("tarnvex.cnf",
                               std::string(1 << 20, 'x') + "\r\n" + Configuration("A", "B"));
                   },
-                  kConfigurationError, "tarnvex.cnf: item longer than 32767 characters"},
+                  kConfigurationError, "'tarnvex.cnf': item longer than 32767 characters"},
         InputCase{"PlayerFileIsAFifo",
                   [](const TempDir& dir) {
                     Replace(dir, "player.dat",
                             [](const std::string& path) { mkfifo(path.c_str(), 0600); });
                   },
-                  kPlayerFileError, "player.dat: cannot open: Is a FIFO"},
+                  kPlayerFileError, "'player.dat': cannot open: Is a FIFO"},
         InputCase{"PlayerFileLinkedToDevZero",
                   [](const TempDir& dir) {
                     Replace(dir, "player.dat", [](const std::string& path) {
                       std::filesystem::create_symlink("/dev/zero", path);
                     });
                   },
-                  kPlayerFileError, "player.dat: cannot open: Is a character device"}),
+                  kPlayerFileError, "'player.dat': cannot open: Is a character device"}),
     [](const ::testing::TestParamInfo<InputCase>& param_info) {
       return std::string(param_info.param.name);
     });

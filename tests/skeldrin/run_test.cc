@@ -288,33 +288,33 @@ TEST_F(SkeldrinRunTest, FailuresEndWithTheirStatusAndLeaveTheBulletinsAlone) {
   };
   const Case table[] = {
       {"no configuration file", std::nullopt, good_players, kConfigurationError,
-       "tarnvex.cnf: file not found"},
+       "'tarnvex.cnf': file not found"},
       {"empty configuration file", "", good_players, kConfigurationError,
-       "tarnvex.cnf: input past end of file"},
+       "'tarnvex.cnf': input past end of file"},
       {"nine items", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nTVBULL.ANS\r\n", good_players,
-       kConfigurationError, "tarnvex.cnf: input past end of file"},
+       kConfigurationError, "'tarnvex.cnf': input past end of file"},
       {"a score that is not a number", good_config,
        Players({{"Amy", 12}, {"NaN", std::numeric_limits<float>::quiet_NaN()}}), kPlayerFileError,
-       "player.dat: record 2: overflow:  NaN is outside -2147483648 to 2147483647"},
+       "'player.dat': record 2: overflow:  NaN is outside -2147483648 to 2147483647"},
       {"an infinite score", good_config, Players({{"Inf", kInf}}), kPlayerFileError,
-       "player.dat: record 1: overflow:  Inf is outside -2147483648 to 2147483647"},
+       "'player.dat': record 1: overflow:  Inf is outside -2147483648 to 2147483647"},
       {"a minus infinite score", good_config, Players({{"Amy", 1}, {"Inf", -kInf}}),
        kPlayerFileError,
-       "player.dat: record 2: overflow: -Inf is outside -2147483648 to 2147483647"},
+       "'player.dat': record 2: overflow: -Inf is outside -2147483648 to 2147483647"},
       {"a score of 2^31", good_config, Players({{"Big", 2147483648.0f}}), kPlayerFileError,
-       "player.dat: record 1: overflow:  2147483648 is outside -2147483648 to 2147483647"},
+       "'player.dat': record 1: overflow:  2147483648 is outside -2147483648 to 2147483647"},
       {"a score below -2^31", good_config, Players({{"Low", -2147483904.0f}}), kPlayerFileError,
-       "player.dat: record 1: overflow: -2147483904 is outside -2147483648 to 2147483647"},
+       "'player.dat': record 1: overflow: -2147483904 is outside -2147483648 to 2147483647"},
       {"a player file that is a directory", good_config, std::nullopt, kPlayerFileError,
-       "player.dat: cannot open: Is a directory"},
+       "'player.dat': cannot open: Is a directory"},
       {"a plain bulletin in a missing directory", Config("TVBULL.ANS", "NOWHERE\\TVBULL.TXT"),
-       good_players, kBulletinError, "NOWHERE\\TVBULL.TXT: path not found"},
+       good_players, kBulletinError, "'NOWHERE\\TVBULL.TXT': path not found"},
       {"an ANSI bulletin in a missing directory", Config("NOWHERE\\TVBULL.ANS", "TVBULL.TXT"),
-       good_players, kBulletinError, "NOWHERE\\TVBULL.ANS: path not found"},
+       good_players, kBulletinError, "'NOWHERE\\TVBULL.ANS': path not found"},
       {"a bulletin on a drive that does not exist", Config("Q:\\TVBULL.ANS", "TVBULL.TXT"),
-       good_players, kBulletinError, "Q:\\TVBULL.ANS: no such drive"},
+       good_players, kBulletinError, "'Q:\\TVBULL.ANS': no such drive"},
       {"a bulletin name that is a directory", Config("TVBULL.ANS", "ADIR"), good_players,
-       kBulletinError, "ADIR: cannot create: Is a directory"},
+       kBulletinError, "'ADIR': cannot create: Is a directory"},
   };
   for (const Case& c : table) {
     for (const bool existing : {false, true}) {
@@ -373,7 +373,7 @@ TEST_F(SkeldrinRunTest, ADiskTooFullForTheAnsiBulletinLeavesBothAsTheyWere) {
     }
     EXPECT_EQ(status, kBulletinError);
     EXPECT_EQ(message_, "");
-    EXPECT_EQ(failure_, "TVBULL.ANS: cannot write: File too large");
+    EXPECT_EQ(failure_, "'TVBULL.ANS': cannot write: File too large");
     EXPECT_EQ(dir_.Listing(), before);
     if (existing) {
       EXPECT_EQ(dir_.Read("TVBULL.TXT"), "old plain\r\n");
