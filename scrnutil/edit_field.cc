@@ -9,7 +9,9 @@
 #include "pc/memory.h"
 #include "runtime/console.h"
 #include "runtime/numbers.h"
+#include "runtime/session.h"
 #include "scrnutil/print.h"
+#include "scrnutil/window.h"
 
 namespace scrnutil {
 
@@ -30,7 +32,15 @@ class Field {
     runtime::MoveCursor(row_, column);
     runtime::PrintText(prompt);
     runtime::MoveCursor(row_, f_ - 1);
-    runtime::PrintText(std::string(1, kOpeningGlyph) + Blanks(length_) + kClosingGlyph);
+    runtime::PrintText(std::string(1, kOpeningGlyph) + Blanks(length_));
+    // A closing glyph in the last column goes straight into the cell: printed there, it
+    // would end the console line, and on the last row scroll the whole screen.
+    const std::string closing(1, kClosingGlyph);
+    if (e_ + 1 == kLastColumn) {
+      FastPrint(closing, row_, kLastColumn, runtime::Session::Current().attribute);
+    } else {
+      runtime::PrintText(closing);
+    }
     if (!filled) {
       work_.clear();
       return;

@@ -13,7 +13,8 @@ namespace scrnutil {
 // column back. A negative length -n asks for a field of n characters that starts with `text`
 // in it (its first n characters; the caller's length becomes n); otherwise the field starts
 // empty. A field that would run past column 79 is shortened to end there, its closing glyph in
-// column 80, and a field is moved right so that its opening glyph stands in column 1 or later.
+// column 80 (written so that the screen never scrolls for it), and a field is moved right so
+// that its opening glyph stands in column 1 or later.
 // A filled start ends the console line after the text, so a field on row 25 scrolls the screen.
 //
 // Keys: printable characters are typed at the cursor, in insert mode (the start; low cursor,

@@ -155,6 +155,20 @@ TEST_F(EditFieldTest, FieldPastColumn79IsShortened) {
   EXPECT_EQ(Beeps(), 2u);
 }
 
+TEST_F(EditFieldTest, ShortenedFieldOnTheLastRowDoesNotScroll) {
+  FillScreen('.', 0x07);
+  Keys("ab\r");
+  int16_t column = 70, length = 20;
+  std::string text;
+  scrnutil::EditField(25, column, length, 14, 1, "", text);
+  EXPECT_EQ(text, "ab");
+  EXPECT_EQ(CellChar(machine.memory, 24, 80), '.');  // nothing moved up
+  EXPECT_EQ(CellChar(machine.memory, 25, 69), kOpening);
+  EXPECT_EQ(RowBytes(machine.memory, 25, 70, 72), "ab ");
+  EXPECT_EQ(CellChar(machine.memory, 25, 80), kClosing);
+  EXPECT_EQ(CellAttr(machine.memory, 25, 80), 0x1E);
+}
+
 TEST_F(EditFieldTest, FieldWithoutPromptAtColumnOneMovesRight) {
   EXPECT_EQ(Edit("ab\r", 5, "", "", 1), "ab");
   EXPECT_EQ(CellChar(machine.memory, 5, 1), kOpening);
