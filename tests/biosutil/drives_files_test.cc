@@ -131,6 +131,28 @@ TEST_F(BiosutilDosTest, CurrentDirectoryOfEachDrive) {
   EXPECT_EQ(path, "");
 }
 
+TEST_F(BiosutilDosTest, RootOfTheCurrentDriveAndDriveA) {
+  // C: mapped away from the process's directory starts at its root.
+  testing_support::TempDir c_root(false);
+  testing_support::TempDir a_root(false);
+  machine.drives.Map('C', c_root.path());
+  machine.drives.Map('A', a_root.path());
+  std::string path;
+  biosutil::GetCurrentDir(path);
+  EXPECT_EQ(path, "C:\\");
+  path = "a";
+  biosutil::GetCurrentDir(path);
+  EXPECT_EQ(path, "A:\\");
+  int16_t ok = 0;
+  biosutil::SetDrive("a", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(Current(), "A:");
+  std::string list;
+  biosutil::ListDrives(list);
+  EXPECT_EQ(list, "ACD");
+  EXPECT_EQ(Current(), "A:");
+}
+
 TEST_F(BiosutilDosTest, FindNextRefusesBuffersOfAnotherLength) {
   drive_dir.Write("a.txt", "");
   for (size_t length : {size_t{42}, size_t{44}}) {
