@@ -49,6 +49,8 @@ constexpr Entry kEntries[] = {
     {"BIOSUTIL drives and files", "Directory chooser", DirectoryDemo},
     {"BIOSUTIL drives and files", "File attributes", AttributesDemo},
     {"BIOSUTIL drives and files", "Text file viewer", ViewerDemo},
+    {"BIOSUTIL system and printer", "System information", SystemInfoDemo},
+    {"BIOSUTIL system and printer", "Printer status and print screen", PrinterDemo},
 };
 
 constexpr std::string_view kMenuHelp = "Up/Down move   Enter chooses   Esc goes back";
@@ -153,6 +155,7 @@ int main(int argc, char** argv) {
   }
   pc::Machine machine(term->adapter());
   machine.drives = pc::Drives::FromEnvironment();
+  machine.SetPrinter(pc::Printer::FromEnvironment());
   term->PlugInto(machine);
   runtime::ProgramResult result;
   try {

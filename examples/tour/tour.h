@@ -40,4 +40,8 @@ void DirectoryDemo();
 void AttributesDemo();
 void ViewerDemo();
 
+// BIOSUTIL system and printer demonstrations (system_demos.cc).
+void SystemInfoDemo();
+void PrinterDemo();
+
 }  // namespace tour

@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct TourCase {
   int section;  // 1-based, in the first menu
   int entry;    // 1-based, in the section's menu
   std::vector<Step> steps;
+  // With a printer attached (DOS_PRINTER), the number of bytes it must have received.
+  bool printer = false;
+  size_t printed = 0;
 };
 
 void PrintTo(const TourCase& c, std::ostream* os) { *os << c.name; }
@@ -61,6 +65,8 @@ TEST_P(TourE2eTest, EntryWorksAndLeadsBackToTheMenus) {
   dir.Write("A long name.text", "x");
   testing_support::PtyOptions options;
   options.dir = dir.path();
+  const std::string printer_file = dir.path() + "/lpt1.prn";
+  options.env = {{"DOS_PRINTER", GetParam().printer ? std::optional(printer_file) : std::nullopt}};
   PtyTerm term(kTour, options);
   ASSERT_TRUE(Shows(term, "Choose a part"));
   term.SendKeys(Downs(GetParam().section - 1) + "\r");
@@ -86,6 +92,9 @@ TEST_P(TourE2eTest, EntryWorksAndLeadsBackToTheMenus) {
       << testing_support::DescribeStatus(*status);
   EXPECT_FALSE(term.AltScreen());
   EXPECT_NE(term.Modes().c_lflag & ICANON, 0u);
+  if (GetParam().printer) {
+    EXPECT_EQ(dir.Read("lpt1.prn").size(), GetParam().printed);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +181,26 @@ INSTANTIATE_TEST_SUITE_P(
                  4,
                  {{"", "NOTES.TXT"},
                   {kDown + "\r", "second line"},
-                  {"\x1b", "ViewTextFile read 2 lines"}}}),
+                  {"\x1b", "ViewTextFile read 2 lines"}}},
+        TourCase{"SystemInformation",
+                 4,
+                 1,
+                 {{"", "DosVersion      DOS 5.0"},
+                  {"", "VideoState      mode 3, 80 columns, page 0"},
+                  {"v", "GetVerify       1 (on)"},
+                  {"\r", "DOS 5.0, 640 KB, video mode 3, verify on"}}},
+        TourCase{"PrintScreen",
+                 4,
+                 2,
+                 {{"", "PrinterStatus   port 1: 0000h (ready)"},
+                  {"p", "PrintScreen sent the 25 rows to the printer"}},
+                 true,
+                 25 * 82},
+        TourCase{"NoPrinter",
+                 4,
+                 2,
+                 {{"", "PrinterStatus   port 1: 1000h (not selected)"},
+                  {"p", "PrintScreen printed nothing: PrinterStatus 1000h"}}}),
     [](const ::testing::TestParamInfo<TourCase>& case_info) { return case_info.param.name; });
 
 }  // namespace
