@@ -37,17 +37,23 @@ std::string JoinParts(const std::vector<std::string>& parts, size_t from, char s
   return joined;
 }
 
-std::vector<std::string> SplitPath(std::string_view path) {
-  std::vector<std::string> parts;
+// The non-empty pieces of `path` between any of the `separators`.
+std::vector<std::string_view> Split(std::string_view path, std::string_view separators) {
+  std::vector<std::string_view> parts;
   size_t start = 0;
   while (start <= path.size()) {
-    const size_t end = path.find('/', start);
+    const size_t end = path.find_first_of(separators, start);
     const auto part = path.substr(start, end == std::string_view::npos ? end : end - start);
-    if (!part.empty()) parts.emplace_back(part);
+    if (!part.empty()) parts.push_back(part);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return parts;
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  const auto parts = Split(path, "/");
+  return {parts.begin(), parts.end()};
 }
 
 bool Exists(Disk& disk, const std::string& path) {
@@ -238,15 +244,7 @@ ResolvedName Drives::Walk(Disk& disk, std::string_view name,
   if (relative) parts = CurrentParts(disk, drive, from_process_dir);
   const std::vector<std::string> start = parts;
 
-  std::vector<std::string_view> names;
-  size_t begin = 0;
-  while (begin <= name.size()) {
-    const size_t end = name.find_first_of("\\/", begin);
-    const auto part = name.substr(begin, end == std::string_view::npos ? end : end - begin);
-    if (!part.empty()) names.push_back(part);
-    if (end == std::string_view::npos) break;
-    begin = end + 1;
-  }
+  const std::vector<std::string_view> names = Split(name, "\\/");
   // A trailing separator is allowed only on a root ("C:\", "\").
   if (!names.empty() && IsSeparator(name.back())) {
     result.error = NameError::kBadName;
