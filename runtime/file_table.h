@@ -56,8 +56,13 @@ class RecordFile {
   int64_t length() const { return length_; }
   // Record `record` (from 1) into `bytes`.
   void Read(int64_t record, std::string& bytes);
+  // Up to `count` whole records from `record` on, as they stand in the window.
+  std::string_view View(int64_t record, int64_t count);
 
  private:
+  // Where record `record` stands in the window, read into it first if need be.
+  const char* Locate(int64_t record);
+
   pc::Disk& disk_;
   std::string name_;
   int fd_ = -1;

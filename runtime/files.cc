@@ -96,7 +96,7 @@ RecordFile::~RecordFile() {
   if (fd_ >= 0) (void)disk_.Close(fd_);
 }
 
-void RecordFile::Read(int64_t record, std::string& bytes) {
+const char* RecordFile::Locate(int64_t record) {
   const auto length = static_cast<int64_t>(record_length_);
   if (record < 1 || record > (INT64_MAX / length)) {
     RaiseError(ErrorCode::kBadRecordNumber,
@@ -125,7 +125,21 @@ void RecordFile::Read(int64_t record, std::string& bytes) {
     window_start_ = start;
     if (got < static_cast<size_t>(length)) past_end();
   }
-  bytes.assign(window_, static_cast<size_t>(start - window_start_), static_cast<size_t>(length));
+  return window_.data() + (start - window_start_);
+}
+
+void RecordFile::Read(int64_t record, std::string& bytes) {
+  bytes.assign(Locate(record), static_cast<size_t>(record_length_));
+}
+
+std::string_view RecordFile::View(int64_t record, int64_t count) {
+  if (count < 1) return {};
+  const char* first = Locate(record);
+  const auto length = static_cast<int64_t>(record_length_);
+  const int64_t start = (record - 1) * length;
+  const int64_t in_window = (window_start_ + static_cast<int64_t>(window_.size()) - start) / length;
+  const int64_t in_file = (length_ - start) / length;
+  return {first, static_cast<size_t>(std::min({count, in_window, in_file}) * length)};
 }
 
 Files::~Files() { DiscardAll(); }
@@ -255,6 +269,10 @@ void ReadItem(int number, float& item) {
 
 void ReadRecord(int number, int64_t record, std::string& bytes) {
   Table().As<RecordFile>(number, "ReadRecord").Read(record, bytes);
+}
+
+std::string_view ReadRecords(int number, int64_t record, int64_t count) {
+  return Table().As<RecordFile>(number, "ReadRecords").View(record, count);
 }
 
 int64_t FileLength(int number) {

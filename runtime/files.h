@@ -42,6 +42,10 @@ void ReadItem(int number, double& item);
 void ReadItem(int number, float& item);
 // Record `record` (from 1) of a record file into `bytes` (record_length bytes).
 void ReadRecord(int number, int64_t record, std::string& bytes);
+// Records from `record` (from 1) on, at most `count` of them and at least one when
+// `count` > 0: as many whole records as one read of the file brought in, in place in the
+// file's read window, without a copy. The view holds until the next read of this file.
+std::string_view ReadRecords(int number, int64_t record, int64_t count);
 // Length of the file in bytes.
 int64_t FileLength(int number);
 

@@ -78,10 +78,14 @@ RankTable RankPlayers(std::string_view name) {
                         runtime::QuoteName(name) + ": too many records");
   }
   Contenders contenders(kListedPositions);
-  std::string bytes;
-  for (int64_t n = 1; n <= count; ++n) {
-    runtime::ReadRecord(1, n, bytes);
-    contenders.Offer(WholeScore(DecodeScore(bytes.data()), name, n), bytes.data());
+  // Each score and each name is taken where the read put it, and a record's name comes from
+  // the same read as its score.
+  for (int64_t n = 1; n <= count;) {
+    const std::string_view records = runtime::ReadRecords(1, n, count - n + 1);
+    for (size_t at = 0; at < records.size(); at += kPlayerRecordLength, ++n) {
+      const char* record = records.data() + at;
+      contenders.Offer(WholeScore(DecodeScore(record), name, n), record);
+    }
   }
   runtime::CloseFile(1);
   // A short file leaves the table's last positions blank, with score 0; they are ranked too.

@@ -357,6 +357,34 @@ TEST_F(FilesTest, RecordsAreReadByNumberAndTheTailIsNoRecord) {
             runtime::ErrorCode::kBadRecordNumber);
 }
 
+// Walking a file larger than the read window by views: whole records only, each once, in
+// order, never more than asked for, and the tail that is no record left out.
+TEST_F(FilesTest, RecordViewsHoldWholeRecordsInOrder) {
+  constexpr int kRecords = 3000;
+  std::string bytes;
+  for (int r = 1; r <= kRecords; ++r) {
+    std::string record = std::to_string(r);
+    record.resize(100, static_cast<char>('a' + r % 26));
+    bytes += record;
+  }
+  bytes += std::string(50, 'z');
+  dir.Write("player.dat", bytes);
+  runtime::OpenFile("PLAYER.DAT", 1, FileMode::kRecord, 100);
+  EXPECT_EQ(runtime::ReadRecords(1, 1, 2), bytes.substr(0, 200));
+  EXPECT_EQ(runtime::ReadRecords(1, 5, 0), "");
+  int views = 0;
+  for (int64_t n = 1; n <= kRecords; ++views) {
+    const std::string_view view = runtime::ReadRecords(1, n, kRecords - n + 1);
+    ASSERT_FALSE(view.empty());
+    ASSERT_EQ(view.size() % 100, 0u);
+    ASSERT_EQ(view, std::string_view(bytes).substr(static_cast<size_t>(n - 1) * 100, view.size()));
+    n += static_cast<int64_t>(view.size() / 100);
+  }
+  EXPECT_GT(views, 1);
+  EXPECT_EQ(ErrorOf([&] { runtime::ReadRecords(1, kRecords + 1, 1); }),
+            runtime::ErrorCode::kInputPastEnd);
+}
+
 TEST_F(FilesTest, MissingRecordFileReadsEmptyAndIsNotCreated) {
   runtime::OpenFile("player.dat", 1, FileMode::kRecord, 100);
   EXPECT_EQ(runtime::FileLength(1), 0);
