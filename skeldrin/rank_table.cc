@@ -106,33 +106,54 @@ void SortRankTable(RankTable& table) { SortRankTable(table.entries()); }
 // and a stable sort per chain gives the very same table without the quadratic passes.
 void SortRankTable(std::vector<RankEntry>& entries) {
   const size_t n = entries.size();
-  std::vector<RankEntry> chain;
+  // Chains side by side are gathered together, a row of the table at a time, so that each
+  // row's entries come in with one sweep rather than one cache line a chain.
+  constexpr size_t kBlock = 8;
+  std::vector<RankEntry> chains;
   std::vector<RankEntry> merged;
   std::vector<RankEntry> scratch(n / 2 + 1);
   size_t previous_gap = 0;  // before the first gap no chain is in order
   for (size_t gap = n / 2; gap > 0; previous_gap = gap, gap /= 2) {
+    // A level where every entry is at or above the one a gap further on moves nothing; one
+    // pass in order of position tells, before anything is gathered.
+    bool level_in_order = true;
+    for (size_t i = 0; level_in_order && i + gap < n; ++i) {
+      level_in_order = !(entries[i].score < entries[i + gap].score);
+    }
+    if (level_in_order) continue;
     const bool halved = previous_gap == 2 * gap;
     const size_t longest = (n + gap - 1) / gap;
-    if (gap > 1) chain.resize(longest);
-    if (halved) merged.resize(longest);
-    for (size_t start = 0; start < gap; ++start) {
-      RankEntry* line = entries.data();
-      size_t length = n;
-      if (gap > 1) {
-        line = chain.data();
-        length = 0;
-        for (size_t i = start; i < n; i += gap) line[length++] = entries[i];
-      }
-      if (InOrder(line, length)) continue;
+    const auto sort_chain = [&](RankEntry* line, size_t length) {
+      if (InOrder(line, length)) return false;
       if (halved) {
+        merged.resize(length);
         MergeAlternate(line, length, merged.data());
         std::copy(merged.data(), merged.data() + length, line);
       } else {
         MergeSort(line, length, scratch.data());
       }
-      if (gap > 1) {
-        length = 0;
-        for (size_t i = start; i < n; i += gap) entries[i] = line[length++];
+      return true;
+    };
+    if (gap == 1) {
+      sort_chain(entries.data(), n);
+      continue;
+    }
+    chains.resize(kBlock * longest);
+    for (size_t first = 0; first < gap; first += kBlock) {
+      const size_t block = std::min(kBlock, gap - first);
+      size_t lengths[kBlock] = {};
+      for (size_t row = 0, at = first; row < longest; ++row, at += gap) {
+        for (size_t b = 0; b < block && at + b < n; ++b) {
+          chains[b * longest + row] = entries[at + b];
+          lengths[b] = row + 1;
+        }
+      }
+      bool moved = false;
+      for (size_t b = 0; b < block; ++b) moved |= sort_chain(&chains[b * longest], lengths[b]);
+      if (!moved) continue;
+      for (size_t row = 0, at = first; row < longest; ++row, at += gap) {
+        for (size_t b = 0; b < block && at + b < n; ++b)
+          entries[at + b] = chains[b * longest + row];
       }
     }
   }
