@@ -132,6 +132,16 @@ TEST_F(PickListTest, MoreThanTwentyItemsAllWork) {
   EXPECT_EQ(CellAttr(machine.memory, 23, 2), 112);
 }
 
+TEST_F(PickListTest, NoItemsLeaveNothingToChoose) {
+  Script({kDown, kUp, kEnter});
+  int16_t choice = 0;
+  scrnutil::PickList(5, 10, 1, 0, 15, 14, 1, 0, {"Empty"}, "", choice);
+  EXPECT_EQ(choice, 0);
+  EXPECT_EQ(Beeps(), 2u);
+  // Title, divider and bottom line only: w = 8, right = 20, bottom = 8.
+  EXPECT_EQ(CellChar(machine.memory, 8, 20), 188);
+}
+
 class PickListLetterTest : public PickListTest {
  protected:
   // Title, two items and the question "Save?": w = 5 + 4 + 3 = 12, right = 24.
