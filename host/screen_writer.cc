@@ -15,10 +15,12 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 size_t ColumnMoveBytes(int column) { return column < 9 ? 4 : column < 99 ? 5 : 6; }
 
-// Runs of blanks worth erasing rather than writing (the erase and the jump after it cost
-// some ten bytes), and what a repeat costs beyond the glyph it repeats.
-constexpr int kEraseRunMin = 12;
-constexpr size_t kRepeatOverheadBytes = 5;
+// Runs of blanks worth erasing rather than writing: the erase costs four or five bytes,
+// and after a clear the cells are written colour by colour, so a jump follows most runs
+// anyway. (Repeating a character, CSI b, is not used: xterm repeats only characters of one
+// byte, several terminals that take xterm's name have no repeat at all, and on the
+// programs' screens it saves next to nothing once blanks are erased.)
+constexpr int kEraseRunMin = 6;
 
 }  // namespace
 
@@ -255,20 +257,6 @@ int ScreenWriter::PutRun(int row, int column, int end, const Text& text, pc::Ada
     out += "\x1b[";
     AppendNumber(out, n);
     out += 'X';
-    return column + n;
-  }
-  // Repeat only what goes out as one ASCII byte: xterm repeats no other character, and
-  // terminals that take xterm's name do no better.
-  const char32_t shown = style.hidden ? U' '
-                         : caps_.utf8 ? kCp437ToUnicode[glyph]
-                                      : static_cast<char32_t>(kCp437ToAscii[glyph]);
-  const bool one_byte = shown < 0x80 && (style.hidden || AcsFor(glyph) == 0);
-  if (caps_.can_repeat && one_byte && n - 1 > static_cast<int>(kRepeatOverheadBytes)) {
-    PutCell(row, column, text, adapter, out);
-    out += "\x1b[";
-    AppendNumber(out, n - 1);
-    out += 'b';
-    Advance(row, column + n - 1);
     return column + n;
   }
   PutCell(row, column, text, adapter, out);

@@ -66,7 +66,7 @@ class ScreenWriter {
   // The bottom-right cell of a terminal that wraps as soon as the last column is written.
   void PutCorner(int row, int column, const Text& text, pc::Adapter adapter, std::string& out);
   // Writes the run of like cells that starts at `row`, `column` (at most up to `end`) the
-  // cheapest way the terminal offers: erased, repeated or written; returns where it ended.
+  // cheapest way the terminal offers: erased or written; returns where it ended.
   int PutRun(int row, int column, int end, const Text& text, pc::Adapter adapter, std::string& out);
   bool Erasable(const Style& style) const;
   size_t GlyphBytes(uint8_t c) const;

@@ -209,7 +209,6 @@ TermCaps TermCaps::Detect(const char* term, int fd, bool utf8) {
   caps.erase_in_colour = Flag("bce");
   caps.can_erase_chars = Str("ech") == "\x1b[%p1%dX";
   caps.can_move_down = Str("cud") == "\x1b[%p1%dB";
-  caps.can_repeat = Str("rep") == "%p1%c\x1b[%p2%{1}%-%db";
   caps.acs_on = Str("smacs");
   caps.acs_off = Str("rmacs");
   caps.acs = AcsMap(Str("acsc"));

@@ -44,7 +44,6 @@ struct TermCaps {
   std::string insert_char = "\x1b[@";  // ich1 (or ich for one), for that bottom-right cell
   bool erase_in_colour = true;         // bce: erasing fills with the current background
   bool can_erase_chars = true;         // ech as CSI n X: erase n characters, the cursor staying
-  bool can_repeat = true;              // rep as CSI n b: the last character n more times
   bool can_move_down = true;           // cud as CSI n B
   // Line drawing without UTF-8: the terminal's alternate character set (smacs, rmacs) and
   // for each VT100 line-drawing letter (acsc) the byte that shows it there, 0 for none.

@@ -141,20 +141,16 @@ TEST(ScreenWriterTest, WithoutUtf8LinesUseTheAlternateCharacterSet) {
   EXPECT_NE(writer.LeaveBytes().find("\x1b(B"), std::string::npos);
 }
 
-TEST(ScreenWriterTest, FirstFrameRepeatsAsciiErasesBlanksAndSkipsWhatTheClearMade) {
+TEST(ScreenWriterTest, FirstFrameErasesBlanksAndSkipsWhatTheClearMade) {
   pc::Memory memory;  // blank in light grey on black, the clear's colours
   for (int c = 0; c < 40; ++c) {
-    Put(memory, 2, c, 'x', 0x1E);
-    Put(memory, 3, c, 0xCD, 0x1E);  // a double line: three bytes each in UTF-8
+    Put(memory, 2, c, 0xCD, 0x1E);  // a double line
     Put(memory, 4, c, ' ', 0x40);   // red blanks
   }
   ScreenWriter writer(Caps());
   const std::string out = Render(writer, memory);
-  EXPECT_NE(out.find("x\x1b[39b"), std::string::npos) << testing::PrintToString(out);
   EXPECT_NE(out.find("\x1b[40X"), std::string::npos) << testing::PrintToString(out);
-  // xterm repeats no character beyond one byte: the line is written out.
-  EXPECT_NE(out.find("\u2550\u2550\u2550"), std::string::npos);
-  EXPECT_LT(out.size(), 300u);  // the blank rest of the screen costs nothing
+  EXPECT_LT(out.size(), 200u);  // the blank rest of the screen costs nothing
   VtermScreen vt;
   vt.Feed(out);
   EXPECT_TRUE(MatchesColourScreen(vt, memory));
