@@ -317,7 +317,8 @@ std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_
   return RankLeaders(entries.size(), std::move(all), places);
 }
 
-Contenders::Contenders(size_t places) : places_(places), prune_at_(kMinPrune) {}
+Contenders::Contenders(size_t places, size_t max_tied)
+    : places_(places), max_tied_(max_tied), prune_at_(kMinPrune) {}
 
 uint32_t Contenders::AddName(const char* name) {
   names_.emplace_back();
@@ -371,7 +372,7 @@ void Contenders::Prune() {
   }
   if (dropped_ties_ && dropped_score_ < threshold_) dropped_ties_ = false;
   std::erase_if(kept_, [&](const Leader& l) { return l.score < threshold_; });
-  if (kept_.size() > kMaxTied) {
+  if (kept_.size() > max_tied_) {
     // Too many ties at the last place's score to follow: they are let go, and later ones
     // with them. Should a higher score not push them out of the places after all, the
     // ranking cannot be told and Rank() says so.
@@ -392,7 +393,9 @@ void Contenders::Prune() {
   for (uint32_t& n : run_names_) close_up(n);
   for (; i < kept_.size(); ++i) close_up(kept_[i].name);
   names_.resize(next);
-  prune_at_ = std::max(kMinPrune, 2 * kept_.size());
+  // Twice as many as are left, so that pruning costs little per entry, but never far past
+  // the most that may tie.
+  prune_at_ = std::min(std::max(kMinPrune, 2 * kept_.size()), max_tied_ + max_tied_ / 8 + 1);
 }
 
 RankTable Contenders::Rank() {
@@ -404,7 +407,7 @@ RankTable Contenders::Rank() {
     const float last = PlaceScore();
     if (dropped_ties_ && !(dropped_score_ < last)) TooManyTied(dropped_score_);
     const bool with_run = run_length_ > 0 && !(run_score_ < last);
-    if (with_run && run_length_ > kMaxTied) TooManyTied(run_score_);
+    if (with_run && run_length_ > max_tied_) TooManyTied(run_score_);
     // In order of position: the first places, the run, the entries kept after it.
     std::vector<Leader> leaders;
     const uint64_t split = with_run ? run_begin_ : 0;

@@ -44,7 +44,7 @@ class Contenders {
   // Ties at one score beyond this many entries cannot be ranked; Rank() then says so.
   static constexpr size_t kMaxTied = size_t{1} << 22;
 
-  explicit Contenders(size_t places);
+  explicit Contenders(size_t places, size_t max_tied = kMaxTied);
 
   // The next entry of the table; its 30-byte `name` is read only if the entry is kept. A
   // minus zero is taken as zero, with which it ties.
@@ -79,6 +79,7 @@ class Contenders {
   uint32_t AddName(const char* name);
 
   size_t places_;
+  size_t max_tied_;
   uint64_t offered_ = 0;
   // While every entry so far is at or below the one before, the table is in order: its first
   // places are its first entries, and ties at the last place's score after them form one run.

@@ -52,8 +52,8 @@ PlayerName NameOf(size_t i) {
 }
 
 // The same table offered entry by entry, as the player file reader does, then ranked.
-std::string Gathered(const std::vector<float>& scores) {
-  Contenders contenders(kPlaces);
+std::string Gathered(const std::vector<float>& scores, size_t max_tied = Contenders::kMaxTied) {
+  Contenders contenders(kPlaces, max_tied);
   for (size_t i = 0; i < scores.size(); ++i) contenders.Offer(scores[i], NameOf(i).data());
   const RankTable table = contenders.Rank();
   std::vector<RankEntry> first;
@@ -161,6 +161,53 @@ TEST(ContendersTest, ARunPushedOutOfThePlacesIsLetGo) {
   for (size_t i = 0; i < 12; ++i) scores[150000 + i * 7] = float(10 + i % 4);
   ExpectSameFirstPlaces(scores, "run pushed out");
 }
+
+// More ties than the reader follows: ranked all the same when higher scores push them out of
+// the places later, refused (overflow) when they stay there, never ranked wrongly.
+struct TooManyTiedCase {
+  const char* name;
+  std::vector<float> scores;
+  bool refused;
+};
+
+std::vector<float> TiedThen(size_t ties, bool in_order, std::vector<float> tail) {
+  std::vector<float> scores(ties, 1.0f);
+  if (!in_order) scores[ties / 2] = 0.0f;
+  scores.insert(scores.end(), tail.begin(), tail.end());
+  return scores;
+}
+
+void PrintTo(const TooManyTiedCase& c, std::ostream* out) { *out << c.name; }
+
+class TooManyTiedTest : public ::testing::TestWithParam<TooManyTiedCase> {};
+
+TEST_P(TooManyTiedTest, AreRankedOrRefused) {
+  const TooManyTiedCase& c = GetParam();
+  constexpr size_t kCap = 1000;
+  if (c.refused) {
+    try {
+      Gathered(c.scores, kCap);
+      ADD_FAILURE() << "ranked";
+    } catch (const runtime::RuntimeError& e) {
+      EXPECT_EQ(e.code(), runtime::ErrorCode::kOverflow);
+      EXPECT_NE(std::string(e.what()).find("tie at score 1"), std::string::npos) << e.what();
+    }
+  } else {
+    EXPECT_EQ(Gathered(c.scores, kCap), Literal(c.scores));
+  }
+}
+
+const std::vector<float> kTwelveHigher(12, 7.0f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Contenders, TooManyTiedTest,
+    ::testing::Values(
+        TooManyTiedCase{"StayInThePlaces", TiedThen(5000, false, {5, 6, 7}), true},
+        TooManyTiedCase{"PushedOut", TiedThen(5000, false, kTwelveHigher), false},
+        TooManyTiedCase{"InOrderStayInThePlaces", TiedThen(5000, true, {0, 5, 6}), true},
+        TooManyTiedCase{"InOrderPushedOut", TiedThen(5000, true, kTwelveHigher), false},
+        TooManyTiedCase{"InOrderToTheEnd", TiedThen(5000, true, {0, -1}), false}),
+    [](const ::testing::TestParamInfo<TooManyTiedCase>& c) { return std::string(c.param.name); });
 
 TEST(ContendersTest, NoEntriesRankNobody) {
   Contenders contenders(kPlaces);
