@@ -344,6 +344,10 @@ void BM_SparseFile(benchmark::State& state) {
     state.SkipWithError("cannot make the sparse files");
     return;
   }
+  // A hole is read back as zeroed pages that the first read puts in the page cache: read
+  // both once, so that every timed run finds them as `cat` does.
+  RunCommand(small.path(), "cat", "player.dat");
+  RunCommand(large.path(), "cat", "player.dat");
   double small_seconds = 0, large_seconds = 0, cat_seconds = 0, peak_mb = 0;
   for (auto _ : state) {
     const ChildRun run = RunProgram(large.path());
