@@ -64,6 +64,15 @@ class ViewTextFileTest : public testing_support::MachineTest {
   testing_support::TempDir dir;
 };
 
+TEST_F(ViewTextFileTest, LoadsAFileByItsAlias) {
+  dir.Write("Read me first.text", "one\r\ntwo\r\n");
+  std::vector<std::string> lines(10);
+  int16_t count = 0;
+  scrnutil::LoadTextFile("README~1.TEX", count, lines);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(lines[2], "two");
+}
+
 TEST_F(ViewTextFileTest, CutFileEndsInARowOfAsterisks) {
   dir.Write("LONG.TXT", Lines(250));
   headless.Press(testing_support::kEnd);
