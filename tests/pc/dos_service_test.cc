@@ -186,6 +186,9 @@ TEST_F(DosTest, StarAloneMatchesNamesWithoutExtension) {
   EXPECT_EQ(Search("D:\\*.*"), (Names{"README", "NOTES.TXT"}));
   EXPECT_EQ(Search("D:\\NOTES.TXT"), (Names{"NOTES.TXT"}));
   EXPECT_EQ(Search("D:\\N?TES.*"), (Names{"NOTES.TXT"}));
+  // A drive's current directory, and the default drive's (the process's, a subdirectory).
+  EXPECT_EQ(Search("D:*.*"), (Names{"README", "NOTES.TXT"}));
+  EXPECT_EQ(Search("*.*"), (Names{".", ".."}));
 }
 
 TEST_F(DosTest, SearchErrors) {
