@@ -78,6 +78,7 @@ std::string ScreenWriter::EnterBytes() const {
   out += "\x1b[?1l";  // cursor keys send ESC [ A, not ESC O A
   out += caps_.autowrap_off;
   out += caps_.hide_cursor;
+  if (!caps_.utf8) out += caps_.acs_enable;
   return out;
 }
 

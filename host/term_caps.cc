@@ -212,9 +212,11 @@ TermCaps TermCaps::Detect(const char* term, int fd, bool utf8) {
   caps.acs_on = Str("smacs");
   caps.acs_off = Str("rmacs");
   caps.acs = AcsMap(Str("acsc"));
+  caps.acs_enable = Str("enacs");
   if (caps.acs_on.empty() || caps.acs_off.empty()) {
     caps.acs_on.clear();
     caps.acs_off.clear();
+    caps.acs_enable.clear();
     caps.acs = {};
   }
   for (const KeyCap& cap : kKeyCaps) {

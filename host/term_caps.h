@@ -49,6 +49,7 @@ struct TermCaps {
   // for each VT100 line-drawing letter (acsc) the byte that shows it there, 0 for none.
   std::string acs_on;
   std::string acs_off;
+  std::string acs_enable;  // enacs: sent once before the set is used (the Linux console)
   std::array<char, 128> acs{};
 
   bool monochrome() const { return depth == ColourDepth::kNone; }

@@ -69,6 +69,7 @@ TEST(TermCapsTest, ReadsCursorAddressingWrapEraseAndLineDrawing) {
   const TermCaps ansi = TermCaps::Detect("ansi", -1, true);
   EXPECT_EQ(ansi.insert_char, "\x1b[1@");
   EXPECT_EQ(ansi.acs[static_cast<size_t>('q')], '\xC4');  // its line glyph is the PC's own
+  EXPECT_EQ(TermCaps::Detect("linux", -1, false).acs_enable, "\x1b)0");
 }
 
 TEST(TermCapsTest, PcColoursByValueWhereTheTerminalTakesThem) {
