@@ -66,18 +66,28 @@ bool IsDirectory(Disk& disk, const std::string& path) {
   return disk.Stat(path, st).ok() && S_ISDIR(st.st_mode);
 }
 
-// The process's directory as host names under `root`, or nothing when it lies outside.
-std::optional<std::vector<std::string>> ProcessDirUnder(Disk& disk, const std::string& root) {
+// The process's directory as host names under `root`; nothing in `parts` and false when it
+// lies outside. kDiskError when the disk cannot tell the directory or the root's real path.
+NameError ProcessDirUnder(Disk& disk, const std::string& root, std::vector<std::string>& parts,
+                          bool& inside) {
+  inside = false;
   std::string cwd;
   std::string real_root;
-  if (!disk.CurrentDir(cwd).ok() || !disk.RealPath(root, real_root).ok()) return std::nullopt;
-  if (real_root == "/") return SplitPath(cwd);
-  if (cwd == real_root) return std::vector<std::string>{};
-  if (cwd.size() > real_root.size() && cwd.compare(0, real_root.size(), real_root) == 0 &&
-      cwd[real_root.size()] == '/') {
-    return SplitPath(std::string_view(cwd).substr(real_root.size()));
+  if (!disk.CurrentDir(cwd).ok() || !disk.RealPath(root, real_root).ok()) {
+    return NameError::kDiskError;
   }
-  return std::nullopt;
+  if (real_root == "/") {
+    parts = SplitPath(cwd);
+    inside = true;
+  } else if (cwd == real_root) {
+    parts.clear();
+    inside = true;
+  } else if (cwd.size() > real_root.size() && cwd.compare(0, real_root.size(), real_root) == 0 &&
+             cwd[real_root.size()] == '/') {
+    parts = SplitPath(std::string_view(cwd).substr(real_root.size()));
+    inside = true;
+  }
+  return NameError::kNone;
 }
 
 }  // namespace
@@ -147,16 +157,16 @@ const std::optional<std::string>& Drives::Root(char letter) const {
   return IsDriveLetter(letter) ? drives_[Index(letter)].root : kNoRoot;
 }
 
-std::vector<std::string> Drives::CurrentParts(Disk& disk, char letter, bool& is_process_dir) const {
+NameError Drives::CurrentParts(Disk& disk, char letter, std::vector<std::string>& parts,
+                               bool& is_process_dir) const {
   is_process_dir = false;
   const Drive& drive = drives_[Index(letter)];
   if (Upper(letter) == default_drive_) {
-    if (auto parts = ProcessDirUnder(disk, *drive.root)) {
-      is_process_dir = true;
-      return *std::move(parts);
-    }
+    const NameError error = ProcessDirUnder(disk, *drive.root, parts, is_process_dir);
+    if (error != NameError::kNone || is_process_dir) return error;
   }
-  return drive.current;
+  parts = drive.current;
+  return NameError::kNone;
 }
 
 std::string Drives::HostPath(char letter, const std::vector<std::string>& parts) const {
@@ -170,7 +180,10 @@ NameError Drives::SetDefaultDrive(Disk& disk, char letter) {
   const char drive = Upper(letter);
   if (drive == default_drive_) return NameError::kNone;
   bool is_process_dir = false;
-  auto leaving = CurrentParts(disk, default_drive_, is_process_dir);
+  std::vector<std::string> leaving;
+  if (CurrentParts(disk, default_drive_, leaving, is_process_dir) != NameError::kNone) {
+    is_process_dir = false;  // the drive left behind keeps what it had
+  }
   if (!disk.ChangeDir(HostPath(drive, drives_[Index(drive)].current)).ok()) {
     return NameError::kPathNotFound;
   }
@@ -184,7 +197,12 @@ NameError Drives::CurrentDirectory(Disk& disk, char letter, std::string& dos_pat
   if (letter == 0) letter = default_drive_;
   if (!Root(letter)) return NameError::kNoDrive;
   bool is_process_dir = false;
-  dos_path = JoinParts(CurrentParts(disk, letter, is_process_dir), 0, '\\');
+  std::vector<std::string> parts;
+  if (const NameError error = CurrentParts(disk, letter, parts, is_process_dir);
+      error != NameError::kNone) {
+    return error;
+  }
+  dos_path = JoinParts(parts, 0, '\\');
   return NameError::kNone;
 }
 
@@ -241,7 +259,10 @@ ResolvedName Drives::Walk(Disk& disk, std::string_view name,
   const bool relative = name.empty() || !IsSeparator(name.front());
   bool from_process_dir = false;
   parts.clear();
-  if (relative) parts = CurrentParts(disk, drive, from_process_dir);
+  if (relative) {
+    result.error = CurrentParts(disk, drive, parts, from_process_dir);
+    if (result.error != NameError::kNone) return result;
+  }
   const std::vector<std::string> start = parts;
 
   const std::vector<std::string_view> names = Split(name, "\\/");
@@ -310,6 +331,8 @@ const char* NameErrorText(NameError error) {
       return "no such drive";
     case NameError::kPathNotFound:
       return "path not found";
+    case NameError::kDiskError:
+      return "cannot read the current directory";
   }
   return "bad file name";
 }

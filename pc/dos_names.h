@@ -21,6 +21,7 @@ enum class NameError {
   kBadName,       // empty, a NUL byte, or a name that ends in a separator
   kNoDrive,       // not a drive letter, or a letter that maps to no host directory
   kPathNotFound,  // a directory on the way does not exist, or the name is too long for DOS
+  kDiskError,     // the disk could not tell the process's directory (getcwd or realpath failed)
 };
 
 struct ResolvedName {
@@ -106,8 +107,10 @@ class Drives {
     std::vector<std::string> current;  // host names under the root
   };
   // The drive's current directory as host names under its root, and whether it is the
-  // process's directory (only ever for the default drive).
-  std::vector<std::string> CurrentParts(Disk& disk, char letter, bool& is_process_dir) const;
+  // process's directory (only ever for the default drive). kDiskError when the disk cannot
+  // say where the process is: guessing the root instead would send names somewhere else.
+  NameError CurrentParts(Disk& disk, char letter, std::vector<std::string>& parts,
+                         bool& is_process_dir) const;
   // Resolve, also giving the name's place under its drive's root as host names.
   ResolvedName Walk(Disk& disk, std::string_view dos_name, std::vector<std::string>& parts) const;
   std::string HostPath(char letter, const std::vector<std::string>& parts) const;

@@ -37,6 +37,8 @@ pc::ResolvedName Resolve(std::string_view name) {
       RaiseError(ErrorCode::kDeviceUnavailable, QuoteName(name) + ": no such drive");
     case pc::NameError::kPathNotFound:
       RaiseError(ErrorCode::kPathNotFound, QuoteName(name) + ": path not found");
+    case pc::NameError::kDiskError:
+      RaiseError(ErrorCode::kDeviceIoError, QuoteName(name) + ": " + pc::NameErrorText(r.error));
   }
   return r;
 }

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "host/faulty_disk.h"
 #include "host/posix_disk.h"
 #include "pc/pending_files.h"
 #include "tests/support/temp_dir.h"
@@ -205,6 +206,21 @@ TEST_F(DriveTreeTest, ProcessOutsideTheDefaultDriveUsesTheDrivesOwnDirectory) {
   EXPECT_EQ(drives.ChangeDirectory(disk, "GAME"), pc::NameError::kNone);
   EXPECT_EQ(Cwd(), std::filesystem::canonical(dir.File("c/GAME")).string());
   EXPECT_EQ(drives.Resolve(disk, "X.TXT").path, "X.TXT");
+}
+
+// When the disk cannot say where the process is, a relative name is an error: taking the
+// drive's root instead would read or write somewhere the operator never named.
+TEST_F(DriveTreeTest, ProcessDirectoryThatCannotBeReadIsAnError) {
+  for (const host::DiskOp op : {host::DiskOp::kCurrentDir, host::DiskOp::kRealPath}) {
+    SCOPED_TRACE(host::DiskOpName(op));
+    host::FaultyDisk faulty(disk);
+    faulty.Inject({op, EIO, 1, "", true});
+    EXPECT_EQ(drives.Resolve(faulty, "X.TXT").error, pc::NameError::kDiskError);
+    std::string current;
+    EXPECT_EQ(drives.CurrentDirectory(faulty, 'C', current), pc::NameError::kDiskError);
+    // An absolute name does not need the process's directory.
+    EXPECT_EQ(drives.Resolve(faulty, "C:\\GAME").error, pc::NameError::kNone);
+  }
 }
 
 TEST(DriveLettersTest, OnlyLettersAreDrives) {
