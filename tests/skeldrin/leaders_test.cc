@@ -171,7 +171,7 @@ struct TooManyTiedCase {
 };
 
 std::vector<float> TiedThen(size_t ties, bool in_order, std::vector<float> tail) {
-  std::vector<float> scores(ties, 1.0f);
+  std::vector<float> scores(ties, -1.0f);
   if (!in_order) scores[ties / 2] = 0.0f;
   scores.insert(scores.end(), tail.begin(), tail.end());
   return scores;
@@ -190,7 +190,7 @@ TEST_P(TooManyTiedTest, AreRankedOrRefused) {
       ADD_FAILURE() << "ranked";
     } catch (const runtime::RuntimeError& e) {
       EXPECT_EQ(e.code(), runtime::ErrorCode::kOverflow);
-      EXPECT_NE(std::string(e.what()).find("tie at score 1"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("tie at score -1 "), std::string::npos) << e.what();
     }
   } else {
     EXPECT_EQ(Gathered(c.scores, kCap), Literal(c.scores));
@@ -204,9 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TooManyTiedCase{"StayInThePlaces", TiedThen(5000, false, {5, 6, 7}), true},
         TooManyTiedCase{"PushedOut", TiedThen(5000, false, kTwelveHigher), false},
-        TooManyTiedCase{"InOrderStayInThePlaces", TiedThen(5000, true, {0, 5, 6}), true},
+        TooManyTiedCase{"InOrderStayInThePlaces", TiedThen(5000, true, {-2, 5, 6}), true},
         TooManyTiedCase{"InOrderPushedOut", TiedThen(5000, true, kTwelveHigher), false},
-        TooManyTiedCase{"InOrderToTheEnd", TiedThen(5000, true, {0, -1}), false}),
+        TooManyTiedCase{"InOrderToTheEnd", TiedThen(5000, true, {-2, -3}), false}),
     [](const ::testing::TestParamInfo<TooManyTiedCase>& c) { return std::string(c.param.name); });
 
 TEST(ContendersTest, NoEntriesRankNobody) {
