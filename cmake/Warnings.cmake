@@ -16,6 +16,8 @@ function(tv_layer name)
   # (cmake/Install.cmake); the warning flags are this build's own, not the installed library's.
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
                                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tarnvex>)
+  # The headers need C++20, so a program that links a layer compiles as C++20 too.
+  target_compile_features(${name} PUBLIC cxx_std_20)
   target_link_libraries(${name} PUBLIC ${L_DEPS}
                         PRIVATE $<BUILD_INTERFACE:tv_warnings> ${L_PRIVATE_DEPS})
 endfunction()
