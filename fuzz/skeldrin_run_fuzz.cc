@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       bulletin_paths[k] = scratch.Relative(resolved[k].path);
       // Drive C: is the scratch directory and `..` stops at a drive's root: no name leads out.
-      FUZZ_CHECK(!bulletin_paths[k].starts_with(".."),
+      FUZZ_CHECK(*std::filesystem::path(bulletin_paths[k]).begin() != "..",
                  "a name outside drive C: " + resolved[k].path);
     }
   }
