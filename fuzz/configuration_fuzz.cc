@@ -6,14 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = fuzz::Bytes(data, size);
-  const fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  scratch.Reset();
-  scratch.Write(skeldrin::kConfigurationFile, bytes);
-
-  static fuzz::Program program;  // one PC for every input: a reader leaves no state in it
   skeldrin::Configuration config;
   bool read = false;
-  const runtime::ProgramResult result = program.Run([&] {
+  const runtime::ProgramResult result = fuzz::RunReader(skeldrin::kConfigurationFile, bytes, [&] {
     config = skeldrin::ReadConfiguration(skeldrin::kConfigurationFile);
     read = true;
   });

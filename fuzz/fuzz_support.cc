@@ -101,4 +101,13 @@ runtime::ProgramResult Program::Run(const std::function<void()>& body) {
   return result;
 }
 
+runtime::ProgramResult RunReader(const char* name, std::string_view bytes,
+                                 const std::function<void()>& read) {
+  const Scratch& scratch = Scratch::Get();
+  scratch.Reset();
+  scratch.Write(name, bytes);
+  static Program program;
+  return program.Run(read);
+}
+
 }  // namespace fuzz

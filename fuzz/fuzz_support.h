@@ -67,4 +67,9 @@ class Program {
   host::Headless host;
 };
 
+// Runs `read` as a program on one PC kept for every input (a reader leaves no state in it),
+// in the scratch directory emptied and then holding only `name` with `bytes`.
+runtime::ProgramResult RunReader(const char* name, std::string_view bytes,
+                                 const std::function<void()>& read);
+
 }  // namespace fuzz

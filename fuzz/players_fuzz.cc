@@ -28,14 +28,9 @@ void CheckSorts(const std::vector<skeldrin::RankEntry>& entries, const char* wha
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = fuzz::Bytes(data, size);
-  const fuzz::Scratch& scratch = fuzz::Scratch::Get();
-  scratch.Reset();
-  scratch.Write(skeldrin::kPlayerFile, bytes);
-
-  static fuzz::Program program;  // one PC for every input: a reader leaves no state in it
   skeldrin::RankTable ranked;
   bool read = false;
-  const runtime::ProgramResult result = program.Run([&] {
+  const runtime::ProgramResult result = fuzz::RunReader(skeldrin::kPlayerFile, bytes, [&] {
     ranked = skeldrin::RankPlayers(skeldrin::kPlayerFile);
     read = true;
   });
