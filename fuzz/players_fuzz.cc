@@ -1,5 +1,6 @@
 // Fuzz target: the player-file reader and the ranking, the fast sort checked against the
 // exchange steps it stands in for.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "skeldrin/bulletin.h"
 #include "skeldrin/game_files.h"
+#include "skeldrin/leaders.h"
 #include "skeldrin/rank_table.h"
 
 namespace {
@@ -21,6 +23,16 @@ void CheckSorts(const std::vector<skeldrin::RankEntry>& entries, const char* wha
     FUZZ_CHECK(fast[i].name == reference[i].name && fast[i].score == reference[i].score,
                std::string(what) + ": the sorts differ at position " + std::to_string(i + 1) +
                    " of " + std::to_string(entries.size()));
+  }
+  // The first places found from the leaders alone, fractions and all.
+  const std::vector<skeldrin::RankEntry> top =
+      skeldrin::TopOfRanking(entries, skeldrin::kListedPositions);
+  FUZZ_CHECK(top.size() == std::min(entries.size(), skeldrin::kListedPositions),
+             std::string(what) + ": " + std::to_string(top.size()) + " first places");
+  for (size_t i = 0; i < top.size(); ++i) {
+    FUZZ_CHECK(
+        top[i].name == reference[i].name && top[i].score == reference[i].score,
+        std::string(what) + ": the first places differ at position " + std::to_string(i + 1));
   }
 }
 
