@@ -137,7 +137,8 @@ void ShowResult(std::string_view text) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(
-        "usage: tour\n\nA guided tour of the SCRNUTIL and BIOSUTIL routines: choose a part and a\n"
+        "usage: tour [--help]\n\n"
+        "A guided tour of the SCRNUTIL and BIOSUTIL routines: choose a part and a\n"
         "routine from the menus; Esc goes back, and leaves from the first menu.\n",
         stdout);
     return 0;
