@@ -239,15 +239,19 @@ TEST(LexforgeSoakTest, RandomKeysKeepTheScreenInStepWithAHeadlessRunAndMemoryFla
   RecordProperty("category_files", std::to_string(written.size()));
 
   // Memory: after the first tenth of the run, the peak does not grow by more than a little.
+  // Under AddressSanitizer freed memory is held back on purpose, so only the plain build can
+  // tell.
   ASSERT_GE(samples.size(), 4u);
   const Memory early = samples[samples.size() / 10];
   const Memory last = samples.back();
   RecordProperty("keys", std::to_string(sent));
   RecordProperty("rss_kb_early", std::to_string(early.rss_kb));
   RecordProperty("hwm_kb_last", std::to_string(last.hwm_kb));
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LE(last.hwm_kb, early.hwm_kb + 1024)
       << "peak memory grew from " << early.hwm_kb << " kB to " << last.hwm_kb << " kB";
   EXPECT_LE(last.rss_kb, early.rss_kb + 1024);
+#endif
 }
 
 }  // namespace
