@@ -21,6 +21,7 @@ check pkg-config /usr/bin/pkg-config
 if [ "${1:-}" = lint ]; then
   command -v clang-format >/dev/null || need+=(clang-format)
   command -v clang-tidy >/dev/null || need+=(clang-tidy)
+  command -v python3 >/dev/null || need+=(python3)  # the include check
 fi
 
 if [ "${1:-}" = fuzz ]; then
