@@ -75,7 +75,7 @@ fuzz:
 
 PREFIX ?= /usr/local
 install: all
-	cmake --install build/$(PRESET) --prefix $(PREFIX)
+	cmake --install build/$(PRESET) --prefix $(PREFIX) --strip
 
 clean:
 	rm -rf build
