@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "biosutil/files.h"
 #include "biosutil/listing/listing.h"
@@ -37,6 +39,10 @@ class Directory {
       if (fd < 0) std::abort();
       close(fd);
     }
+    // Listings and attribute records made within a second of a change are not kept, since
+    // time stamps move in clock ticks: the timed scans start once the directory has settled,
+    // as a directory a program lists usually has.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   }
   ~Directory() { std::filesystem::remove_all(path_); }
   Directory(const Directory&) = delete;
@@ -79,6 +85,29 @@ void BM_ScanDirectory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ScanDirectory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The first scan a program makes of a directory: a new machine each time, nothing of the
+// directory listed or read before.
+void BM_ScanDirectoryFirst(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  DirectoryOf(count);
+  biosutil::DirTable table;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto drive = std::make_unique<DriveD>(count);
+    state.ResumeTiming();
+    std::string path = "D:\\*.*";
+    int16_t listed = 0;
+    biosutil::ScanDirectory(path, table, "NRHSDA", listed);
+    if (listed != std::min(count, 32767)) state.SkipWithError("wrong count");
+    benchmark::DoNotOptimize(table.data());
+    state.PauseTiming();
+    drive.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ScanDirectoryFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A whole search, every entry found and none kept: the cost per step at any size, beyond
 // the 32767 rows a listing holds.

@@ -74,14 +74,32 @@ std::optional<uint8_t> ParseAttributeRecord(std::string_view value) {
   return static_cast<uint8_t>(bits & 0xFF);
 }
 
+std::optional<uint8_t> AttributeStore::Record(Disk& disk, const std::string& path,
+                                              const struct stat& st) {
+  const std::pair key{st.st_dev, st.st_ino};
+  if (const auto seen = seen_.find(key);
+      seen != seen_.end() && SameTime(seen->second.changed, st.st_ctim)) {
+    return seen->second.record;
+  }
+  const timespec read = Now();
+  std::string value;
+  std::optional<uint8_t> record;
+  const DiskResult got = disk.GetAttribute(path, kDosAttributeName, value);
+  if (got.ok()) record = ParseAttributeRecord(value);
+  // Change times move in clock ticks, so a record read within a second of the last change
+  // may already be stale under the same change time: only a settled one is kept. A failure
+  // other than "no such attribute" may pass (a permission, the disk), so it is not kept.
+  if ((got.ok() || got.error == ENODATA) && SettledBefore(st.st_ctim, read)) {
+    if (seen_.size() >= kSeenRecords) seen_.clear();
+    seen_.insert_or_assign(key, Seen{st.st_ctim, record});
+  }
+  return record;
+}
+
 uint8_t AttributeStore::Read(Disk& disk, const std::string& path, const struct stat& st,
                              std::string_view name) {
   const bool directory = S_ISDIR(st.st_mode);
-  std::string value;
-  std::optional<uint8_t> record;
-  if (disk.GetAttribute(path, kDosAttributeName, value).ok()) {
-    record = ParseAttributeRecord(value);
-  }
+  std::optional<uint8_t> record = Record(disk, path, st);
   if (!record) {
     if (const auto kept = kept_.find({st.st_dev, st.st_ino}); kept != kept_.end()) {
       record = kept->second;
@@ -119,6 +137,7 @@ int AttributeStore::Write(Disk& disk, const std::string& path, const struct stat
     }
   }
   const std::pair key{st.st_dev, st.st_ino};
+  seen_.erase(key);
   if (result.ok()) {
     kept_.erase(key);
   } else if (Unsupported(result.error)) {

@@ -67,7 +67,25 @@ class AttributeStore {
   int Write(Disk& disk, const std::string& path, const struct stat& st, uint8_t bits);
 
  private:
+  // The record of the file `st` describes, read again only when the file changed since.
+  std::optional<uint8_t> Record(Disk& disk, const std::string& path, const struct stat& st);
+
+  // A record as last read, with the file's change time then. Setting an extended attribute
+  // or the mode moves the change time, so an equal change time means the same record.
+  struct Seen {
+    timespec changed{};
+    std::optional<uint8_t> record;
+  };
+  struct InodeHash {
+    size_t operator()(const std::pair<dev_t, ino_t>& key) const noexcept {
+      return std::hash<ino_t>{}(key.second) ^ std::hash<dev_t>{}(key.first) * 0x9E3779B97F4A7C15u;
+    }
+  };
+  // Beyond this many records the ones seen are forgotten and read again as needed.
+  static constexpr size_t kSeenRecords = size_t{1} << 18;
+
   std::map<std::pair<dev_t, ino_t>, uint8_t> kept_;
+  std::unordered_map<std::pair<dev_t, ino_t>, Seen, InodeHash> seen_;
 };
 
 // One directory as DOS lists it: the host names in byte order and their short names.

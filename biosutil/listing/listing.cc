@@ -2,6 +2,7 @@
 #include "biosutil/listing/listing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "biosutil/files.h"
@@ -23,11 +24,14 @@ uint16_t WordAt(const std::string& buffer, size_t at) {
   return static_cast<uint16_t>(ByteAt(buffer, at) | ByteAt(buffer, at + 1) << 8);
 }
 
-// A number in `width` characters: blank-padded on the left, or zero-padded.
-std::string Padded(unsigned value, size_t width, char pad) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), pad);
-  return digits;
+// Appends a number in `width` characters: blank-padded on the left, or zero-padded. The
+// texts built from these stay within the string's own storage, so a row costs no allocation.
+void AppendPadded(std::string& text, unsigned value, size_t width, char pad) {
+  char digits[10];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto length = static_cast<size_t>(end - digits);
+  if (length < width) text.append(width - length, pad);
+  text.append(digits, length);
 }
 
 bool Selected(const std::string& filter, int attribute) {
@@ -89,17 +93,29 @@ void ParseDirEntry(const std::string& buffer, DirEntry& entry) {
     suffix = "pm";
   }
   if (hours == 0) hours = 12;
-  entry.time = Padded(hours, 2, ' ') + ":" + Padded(minutes, 2, '0') + ":" +
-               Padded(seconds, 2, '0') + suffix;
+  std::string& time_text = entry.time;
+  time_text.clear();
+  AppendPadded(time_text, hours, 2, ' ');
+  time_text += ':';
+  AppendPadded(time_text, minutes, 2, '0');
+  time_text += ':';
+  AppendPadded(time_text, seconds, 2, '0');
+  time_text += suffix;
   const uint16_t date = WordAt(buffer, 24);
-  entry.date = Padded(date >> 5 & 0x0F, 2, ' ') + "-" + Padded(date & 0x1F, 2, '0') + "-" +
-               Padded(1980 + (date >> 9), 4, '0');
+  std::string& date_text = entry.date;
+  date_text.clear();
+  AppendPadded(date_text, date >> 5 & 0x0F, 2, ' ');
+  date_text += '-';
+  AppendPadded(date_text, date & 0x1F, 2, '0');
+  date_text += '-';
+  AppendPadded(date_text, 1980 + (date >> 9), 4, '0');
   entry.size =
       static_cast<int32_t>(uint32_t{WordAt(buffer, 26)} | uint32_t{WordAt(buffer, 28)} << 16);
-  std::string name;
-  for (size_t at = 30; at < buffer.size() && buffer[at] != '\0'; ++at) name += buffer[at];
-  name.resize(kNameWidth, ' ');
-  entry.name = std::move(name);
+  constexpr size_t kNameAt = 30;
+  const size_t from = std::min(kNameAt, buffer.size());
+  const size_t end = std::min(buffer.find('\0', from), buffer.size());
+  entry.name.assign(buffer, from, end - from);
+  entry.name.resize(kNameWidth, ' ');
 }
 
 void ScanDirectory(std::string& path, DirTable& table, const std::string& filter, int16_t& count) {
@@ -120,8 +136,12 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
       ++count;
       const auto row = static_cast<size_t>(count);
       if (table.size() <= row) table.resize(row + 1);
-      table[row] = DirRow{entry.name, entry.date, entry.time,
-                          runtime::NumberText(int64_t{entry.size}), AttributeText(entry.attribute)};
+      DirRow& cells = table[row];
+      cells[0] = std::move(entry.name);
+      cells[1] = std::move(entry.date);
+      cells[2] = std::move(entry.time);
+      cells[3] = runtime::NumberText(int64_t{entry.size});
+      cells[4] = AttributeText(entry.attribute);
     }
     FindNextEntry(path, buffer, err, 0x3F);
   }

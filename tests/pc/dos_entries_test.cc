@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -190,6 +191,54 @@ TEST_F(AttributeStoreTest, OtherRecordFailuresAreReported) {
   dir.Write("f", "x");
   EXPECT_EQ(Write("f", pc::attr::kHidden), EIO);
   EXPECT_EQ(Read("f"), pc::attr::kArchive);
+}
+
+// The record is read again whenever the file's change time moved; a record read within a
+// second of the change may be stale under the same change time and is never kept. The stat
+// handed to the store is the seam: its change time stands for the file's.
+TEST_F(AttributeStoreTest, RecordsAreKeptUntilTheFileChanges) {
+  if (!HasRecords()) GTEST_SKIP() << "no extended attributes here";
+  dir.Write("f", "x");
+  const auto set_record = [&](const char* value) {
+    ASSERT_EQ(setxattr(dir.File("f").c_str(), pc::kDosAttributeName, value, strlen(value), 0), 0);
+  };
+  const auto read_as_of = [&](const timespec& changed) {
+    struct stat st {};
+    EXPECT_TRUE(disk.Stat(dir.File("f"), st).ok());
+    st.st_ctim = changed;
+    return store.Read(disk, dir.File("f"), st, "f");
+  };
+  const timespec settled{1000000000, 5};
+  set_record("0x02");
+  EXPECT_EQ(read_as_of(settled), pc::attr::kHidden);
+  set_record("0x04");
+  EXPECT_EQ(read_as_of(settled), pc::attr::kHidden);  // the same change time: kept
+  EXPECT_EQ(read_as_of({settled.tv_sec, 6}), pc::attr::kSystem);
+
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  EXPECT_EQ(read_as_of(now), pc::attr::kSystem);
+  set_record("0x20");
+  EXPECT_EQ(read_as_of(now), pc::attr::kArchive);  // too recent to be kept
+
+  // The store's own writes forget what it had read.
+  EXPECT_EQ(read_as_of(settled), pc::attr::kArchive);
+  struct stat st {};
+  ASSERT_TRUE(disk.Stat(dir.File("f"), st).ok());
+  ASSERT_EQ(store.Write(disk, dir.File("f"), st, pc::attr::kHidden), 0);
+  EXPECT_EQ(read_as_of(settled), pc::attr::kHidden);
+}
+
+TEST_F(AttributeStoreTest, FailedRecordReadsAreNotKept) {
+  if (!HasRecords()) GTEST_SKIP() << "no extended attributes here";
+  dir.Write("f", "x");
+  ASSERT_EQ(setxattr(dir.File("f").c_str(), pc::kDosAttributeName, "0x02", 4, 0), 0);
+  struct stat st {};
+  ASSERT_TRUE(disk.Stat(dir.File("f"), st).ok());
+  st.st_ctim = {1000000000, 0};
+  disk.Inject({host::DiskOp::kGetAttribute, EIO});
+  EXPECT_EQ(store.Read(disk, dir.File("f"), st, "f"), pc::attr::kArchive);
+  EXPECT_EQ(store.Read(disk, dir.File("f"), st, "f"), pc::attr::kHidden);
 }
 
 class DirectoryTableTest : public testing::Test {
