@@ -1,5 +1,6 @@
 // The tour's BIOSUTIL drive and file demonstrations: drives and disks, the directory
-// chooser, attributes of a file, and a text file in the pager.
+// chooser, attributes of a file, a text file in the pager, and directories made, entered,
+// searched and removed.
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "biosutil/files.h"
 #include "biosutil/listing/listing.h"
 #include "examples/tour/tour.h"
+#include "runtime/files.h"
 #include "scrnutil/edit_field.h"
 #include "scrnutil/pick_list.h"
 #include "scrnutil/print.h"
@@ -50,10 +52,14 @@ void DrivesDemo() {
   biosutil::ListDrives(letters);
   std::string current;
   biosutil::GetDrive(current);
-  Line(3, "ListDrives: " + letters + "     GetDrive: " + current);
+  int16_t exists = 0, set = 0;
+  biosutil::DriveExists(current, exists);
+  biosutil::SetDrive(current, set);
+  Line(3, "ListDrives: " + letters + "     GetDrive: " + current + "     DriveExists " + current +
+              " " + Number(exists) + "     SetDrive " + current + " ok " + Number(set));
   int row = 5;
   for (char letter : letters) {
-    if (row > 19) break;
+    if (row > 18) break;
     std::string drive = std::string(1, letter) + ":";
     std::string text = "(a medium DOS does not name)";
     int16_t code = -1;
@@ -63,6 +69,10 @@ void DrivesDemo() {
     Line(row++, drive + "  " + text + "  code " + Number(code));
     Line(row++, "    total " + Number(total) + "  free " + Number(free) + "  used " + Number(used) +
                     " bytes");
+    int16_t clusters = 0, sectors = 0, bytes = 0, free_clusters = 0;
+    biosutil::DiskClusters(drive, clusters, sectors, bytes, free_clusters);
+    Line(row++, "    DiskClusters: " + Number(clusters) + " clusters of " + Number(sectors) +
+                    " sectors of " + Number(bytes) + " bytes, " + Number(free_clusters) + " free");
   }
   ShowResult("DiskSpace counts at most 2 GiB less 32 KiB, all that DOS's words can hold");
 }
@@ -132,6 +142,55 @@ void ViewerDemo() {
              : count == -1 ? "ViewTextFile: the first line alone, and more follow"
              : count < 0   ? "ViewTextFile read the first " + Number(-count) + " lines; more follow"
                            : "ViewTextFile read " + Number(count) + " lines");
+}
+
+void DirectoriesDemo() {
+  std::string start;
+  biosutil::GetCurrentDir(start);
+  Line(3, "GetCurrentDir      " + start);
+  int16_t ok = 0, found = 0;
+  biosutil::MakeDir("TOURDIR", ok);
+  biosutil::FileOrDirExists("TOURDIR", found);
+  Line(4, "MakeDir TOURDIR    ok " + Number(ok) + "   FileOrDirExists TOURDIR " + Number(found));
+  biosutil::ChangeDir("TOURDIR", ok);
+  if (ok == 0) {
+    biosutil::RemoveDir("TOURDIR", ok);
+    ShowResult("ChangeDir could not enter TOURDIR here");
+    return;
+  }
+  std::string inside;
+  biosutil::GetCurrentDir(inside);
+  Line(5, "ChangeDir TOURDIR  ok 1   GetCurrentDir " + inside);
+
+  // A file to find and delete, written as any program writes one.
+  runtime::OpenFile("SCRATCH.TXT", 1, runtime::FileMode::kOutput);
+  runtime::WriteLine(1, "a line to find");
+  runtime::CloseFile(1);
+  biosutil::AnyFileExists("*.TXT", found);
+  Line(6, "AnyFileExists *.TXT " + Number(found));
+
+  Line(8, "FindFirstEntry, then FindNextEntry until err is not 0 (*.*, mask 3Fh):");
+  std::string buffer;
+  int16_t err = 0;
+  int row = 9;
+  for (biosutil::FindFirstEntry("*.*", buffer, err, 0x3F); err == 0 && row < 15;
+       biosutil::FindNextEntry("*.*", buffer, err, 0x3F)) {
+    biosutil::DirEntry entry;
+    biosutil::ParseDirEntry(buffer, entry);
+    Line(row++, "  " + entry.name + "  " + biosutil::AttributeText(entry.attribute) + "  " +
+                    Number(entry.size) + " bytes");
+  }
+
+  biosutil::DeleteFile("SCRATCH.TXT", ok);
+  biosutil::AnyFileExists("*.TXT", found);
+  Line(16, "DeleteFile SCRATCH.TXT  ok " + Number(ok) + "   AnyFileExists *.TXT " + Number(found));
+  int16_t back = 0;
+  biosutil::ChangeDir("..", back);
+  biosutil::RemoveDir("TOURDIR", ok);
+  biosutil::FileOrDirExists("TOURDIR", found);
+  Line(17, "ChangeDir ..  ok " + Number(back) + "   RemoveDir TOURDIR  ok " + Number(ok) +
+               "   FileOrDirExists TOURDIR " + Number(found));
+  ShowResult("TOURDIR and its file are gone again");
 }
 
 }  // namespace tour

@@ -49,6 +49,7 @@ constexpr Entry kEntries[] = {
     {"BIOSUTIL drives and files", "Directory chooser", DirectoryDemo},
     {"BIOSUTIL drives and files", "File attributes", AttributesDemo},
     {"BIOSUTIL drives and files", "Text file viewer", ViewerDemo},
+    {"BIOSUTIL drives and files", "Directories and searches", DirectoriesDemo},
     {"BIOSUTIL system and printer", "System information", SystemInfoDemo},
     {"BIOSUTIL system and printer", "Printer status and print screen", PrinterDemo},
 };

@@ -39,6 +39,7 @@ void DrivesDemo();
 void DirectoryDemo();
 void AttributesDemo();
 void ViewerDemo();
+void DirectoriesDemo();
 
 // BIOSUTIL system and printer demonstrations (system_demos.cc).
 void SystemInfoDemo();
