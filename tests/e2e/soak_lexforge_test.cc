@@ -33,6 +33,7 @@ struct SoakKey {
   pc::Key key;
 };
 
+constexpr SoakKey kEsc = {"\x1b", pc::Key::Char(pc::ctl::kEsc)};
 constexpr SoakKey kNamedKeys[] = {
     {"\r", pc::Key::Char(pc::ctl::kEnter)},
     {"\x7f", pc::Key::Char(pc::ctl::kBackspace)},
@@ -51,11 +52,11 @@ constexpr SoakKey kNamedKeys[] = {
 };
 
 // Random keys, most of them text, some of them the keys that move between screens. Enter is
-// never pressed on the menu's highlighted "Exit", which would end the run, nor on "Help": the
-// information page is left only by ESC, and a lone ESC is taken only once the terminal's key
-// decoder has waited a moment for more bytes, which no screen shows. And no typed number is
-// large enough to be a run-time error (at most two digits in a row, no
-// exponent after them), so a count or a category number always converts.
+// never pressed on the menu's highlighted "Exit", which would end the run, and only now and
+// then on "Help", since each stay on the information page ends with a lone ESC, which the
+// terminal takes only after its ESC delay. No typed number is large enough to be a run-time
+// error (at most two digits in a row, no exponent after them), so a count or a category
+// number always converts.
 class KeyGenerator {
  public:
   explicit KeyGenerator(uint32_t seed) : random_(seed) {}
@@ -63,12 +64,16 @@ class KeyGenerator {
   // The next key for a program that shows `memory`. `text` keeps the byte of a printable key.
   SoakKey Next(const pc::Memory& memory, char& text) {
     const auto roll = random_() % 100;
+    // ESC only to leave the information page, where it always shows; the run waits for that
+    // before it sends another key, as a lone ESC is taken only after the decoder's delay.
+    if (PagerShown(memory) && roll < 10) return kEsc;
     if (roll < 40) {
       const SoakKey& named = kNamedKeys[random_() % std::size(kNamedKeys)];
       if (named.key == pc::Key::Char(pc::ctl::kEnter)) {
         // Both ways lead to "Lex-Forge", between the two.
         if (Highlighted(memory, "Exit")) return kNamedKeys[6];  // Left
-        if (Highlighted(memory, "Help")) return kNamedKeys[5];  // Right
+        // The page is visited now and then, not on every Enter that lands on "Help".
+        if (Highlighted(memory, "Help") && random_() % 8 != 0) return kNamedKeys[5];  // Right
       }
       if (named.key == pc::Key::Char(pc::ctl::kEnter) ||
           named.key == pc::Key::Char(pc::ctl::kBackspace)) {
@@ -88,6 +93,9 @@ class KeyGenerator {
   }
 
  private:
+  static bool PagerShown(const pc::Memory& memory) {
+    return host::RowBytes(memory, 12).find("PgUp, PgDn or ESC to Exit") != std::string::npos;
+  }
   // The main menu's bar is on row 13; its highlighted entry is black on light grey.
   static bool Highlighted(const pc::Memory& memory, const char* entry) {
     const std::string row = host::RowBytes(memory, 13);
@@ -175,9 +183,9 @@ TEST(LexforgeSoakTest, RandomKeysKeepTheScreenInStepWithAHeadlessRunAndMemoryFla
   const testing_support::TempDir headless_dir;  // entered: the headless run's category files
   testing_support::PtyOptions options;
   options.dir = term_dir.path();
-  // No lone ESC is sent, so a long ESC delay costs nothing, and a sequence that a busy machine
-  // delivers in two reads is still one key.
-  options.env = {{"ESCDELAY", "1000"}};
+  // A lone ESC waits this long to be taken; a sequence that a busy machine delivers in two
+  // reads is still one key as long as the second comes within it.
+  options.env = {{"ESCDELAY", "300"}};
   PtyTerm term(std::string(TV_BIN_DIR) + "/lexforge", options);
 
   KeyGenerator generator(20261221);
@@ -188,29 +196,40 @@ TEST(LexforgeSoakTest, RandomKeysKeepTheScreenInStepWithAHeadlessRunAndMemoryFla
   bool in_step = true;
   std::string why;  // what the terminal showed when it fell out of step
   std::string last_batch;
-  // Called whenever the headless program waits for a key: every so often the terminal gets
-  // the keys so far and must come to show the same screen; then the next key is chosen.
-  SoakHost host([&] {
-    const bool checkpoint = sent == total || (sent > 0 && sent % kCheckpoint == 0);
-    if (checkpoint && !batch.empty()) {
-      term.SendKeys(batch);
-      last_batch = batch;
-      batch.clear();
-      const ::testing::AssertionResult same =
-          term.WaitFor([&] { return SameScreen(term, machine.memory); }, seconds(20),
-                       "the headless screen after " + std::to_string(sent) + " keys");
-      if (!same) {
-        in_step = false;
-        why = "last keys: " + ::testing::PrintToString(last_batch) + "\n" +
-              std::string(same.message()) + "\nheadless:\n" + host::ScreenText(machine.memory) +
-              "\n" + host::ScreenColours(machine.memory, 1, 1, 25, 80);
-        throw host::ScriptExhausted{};
-      }
-      samples.push_back(MemoryOf(term.pid()));
+  long escapes = 0;  // stays on the information page
+  // Sends the keys so far; the terminal must come to show what the headless program shows
+  // now. False (with `why` told) when it does not within the limit.
+  const auto in_step_now = [&] {
+    term.SendKeys(batch);
+    last_batch = batch;
+    batch.clear();
+    const ::testing::AssertionResult same =
+        term.WaitFor([&] { return SameScreen(term, machine.memory); }, seconds(20),
+                     "the headless screen after " + std::to_string(sent) + " keys");
+    if (!same) {
+      why = "last keys: " + ::testing::PrintToString(last_batch) + "\n" +
+            std::string(same.message()) + "\nheadless:\n" + host::ScreenText(machine.memory) +
+            "\n" + host::ScreenColours(machine.memory, 1, 1, 25, 80);
+      return false;
     }
+    samples.push_back(MemoryOf(term.pid()));
+    return true;
+  };
+  // Called whenever the headless program waits for a key: every so often the terminal gets
+  // the keys so far and must come to show the same screen; then the next key is chosen. A
+  // lone ESC goes by itself, after the screen before it is seen: only a change of screen can
+  // tell that the terminal has taken it, and keys sent sooner would join it as Alt keys.
+  SoakHost host([&] {
+    const bool checkpoint = sent == total || (sent > 0 && sent % kCheckpoint == 0) ||
+                            (!batch.empty() && batch.back() == '\x1b');
+    if (checkpoint && !batch.empty() && !(in_step = in_step_now())) throw host::ScriptExhausted{};
     if (sent == total) throw host::ScriptExhausted{};
     char text = 0;
     const SoakKey key = generator.Next(machine.memory, text);
+    if (key.key == kEsc.key) {
+      ++escapes;
+      if (!batch.empty() && !(in_step = in_step_now())) throw host::ScriptExhausted{};
+    }
     batch += key.bytes;
     ++sent;
     host.Press(key.key);  // delivered by this very poll
@@ -232,10 +251,15 @@ TEST(LexforgeSoakTest, RandomKeysKeepTheScreenInStepWithAHeadlessRunAndMemoryFla
   EXPECT_FALSE(term.WaitExit(std::chrono::milliseconds(0)).has_value())
       << "the program in the terminal ended";
 
-  // Both wrote the same category files, so the editor was reached and behaved alike.
+  // Both wrote the same category files, so the editor was reached and behaved alike. The
+  // last screen may look as it did before the last keys were taken (the menu again), so the
+  // terminal's files are waited for as well.
+  const auto expected = CategoryFiles(headless_dir);
+  EXPECT_TRUE(term.WaitFor([&] { return CategoryFiles(term_dir) == expected; }, seconds(20),
+                           "the headless run's category files"));
   const auto written = CategoryFiles(term_dir);
   EXPECT_FALSE(written.empty()) << "no category was written";
-  EXPECT_EQ(written, CategoryFiles(headless_dir));
+  EXPECT_EQ(written, expected);
   RecordProperty("category_files", std::to_string(written.size()));
 
   // Memory: after the first tenth of the run, the peak does not grow by more than a little.
@@ -245,6 +269,8 @@ TEST(LexforgeSoakTest, RandomKeysKeepTheScreenInStepWithAHeadlessRunAndMemoryFla
   const Memory early = samples[samples.size() / 10];
   const Memory last = samples.back();
   RecordProperty("keys", std::to_string(sent));
+  RecordProperty("information_page_visits", std::to_string(escapes));
+  EXPECT_GT(escapes, 0) << "the information page was never visited";
   RecordProperty("rss_kb_early", std::to_string(early.rss_kb));
   RecordProperty("hwm_kb_last", std::to_string(last.hwm_kb));
 #if !defined(__SANITIZE_ADDRESS__)
