@@ -1,6 +1,7 @@
 // tour: a guided tour of the SCRNUTIL and BIOSUTIL routines on the real terminal.
 #include "examples/tour/tour.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/batch.h"
 #include "host/terminal.h"
 #include "pc/machine.h"
 #include "runtime/console.h"
@@ -142,7 +144,11 @@ int main(int argc, char** argv) {
         "A guided tour of the SCRNUTIL and BIOSUTIL routines: choose a part and a\n"
         "routine from the menus; Esc goes back, and leaves from the first menu.\n",
         stdout);
-    return 0;
+    // A full disk under the text is an error; a reader that went away is none.
+    const int error = host::FlushStandardOutput();
+    if (error == 0 || error == EPIPE) return 0;
+    std::fprintf(stderr, "tour: standard output: %s\n", std::strerror(error));
+    return 1;
   }
   if (argc > 1) {
     std::fputs("usage: tour [--help]\n", stderr);

@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -95,6 +96,19 @@ TEST_P(TourE2eTest, EntryWorksAndLeadsBackToTheMenus) {
   if (GetParam().printer) {
     EXPECT_EQ(dir.Read("lpt1.prn").size(), GetParam().printed);
   }
+}
+
+// Help on a full disk is an error the shell hears of, as for the programs.
+TEST(TourCommandLineTest, HelpOnAFullDiskFails) {
+  FILE* run = popen((kTour + " --help 2>&1 >/dev/full").c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string err;
+  char chunk[256];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, run)) > 0;) err.append(chunk, n);
+  const int status = pclose(run);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+      << testing_support::DescribeStatus(status);
+  EXPECT_EQ(err, "tour: standard output: No space left on device\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
