@@ -30,9 +30,9 @@ struct Entry {
 };
 
 // The tour's menu, one row per demonstration, listed under its section in the order given
-// here. To add a demonstration: write a `void NameDemo()` in the file of its library (for
-// BIOSUTIL a biosutil_demos.cc beside this one, added to this folder's CMakeLists.txt),
-// declare it in tour.h, and add its row below. A new section name makes a new entry of the
+// here. To add a demonstration: write a `void NameDemo()` in the demonstrations file of its
+// library (scrnutil_demos.cc; files_demos.cc or system_demos.cc for BIOSUTIL), declare it in
+// tour.h, and add its row below. A new section name makes a new entry of the
 // first menu.
 constexpr Entry kEntries[] = {
     {"SCRNUTIL screens and windows", "Window frames and dividers", WindowsDemo},
