@@ -35,7 +35,7 @@ void Line(int row, std::string_view text) { scrnutil::PrintAt(row, 8, 15, kBackd
 std::vector<std::string> AboutLines() {
   return {
       "",
-      " SCRNUTIL draws straight into the PC's text screen of 80 x 25 cells.",
+      " SCRNUTIL draws straight into the PC's text screen of 80x25 cells.",
       "",
       " FastPrint     a text in one colour attribute; the cursor stays",
       " DrawBox       a window in one of four frame sets, with a shadow",
