@@ -17,7 +17,7 @@ bool Carry(int16_t flags) { return (static_cast<uint16_t>(flags) & 1) != 0; }
 
 // One step of a search: the buffer becomes DOS's transfer area for the call and is read back
 // after it; the transfer area that was in force is put back.
-void SearchStep(const std::string& specification, std::string& buffer, int16_t& err,
+void SearchStep(const std::string& file_pattern, std::string& buffer, int16_t& err,
                 int16_t attribute_mask, uint16_t function) {
   int16_t number = kDos;
   RegisterSetEx kept;
@@ -35,7 +35,7 @@ void SearchStep(const std::string& specification, std::string& buffer, int16_t& 
   search.ax = Field(function);
   search.cx = attribute_mask;
   search.ds = -1;
-  search.dx = Field(PlaceName(specification));
+  search.dx = Field(PlaceName(file_pattern));
   CallInterruptEx(number, search, search);
   err = Carry(search.flags) ? 1 : 0;
   buffer = ReadBytes(kDataSegment, kBufferOffset, kFindBufferBytes);
@@ -47,14 +47,14 @@ void SearchStep(const std::string& specification, std::string& buffer, int16_t& 
   CallInterruptEx(number, back, back);
 }
 
-void Exists(const std::string& specification, int16_t& found, int16_t attribute_mask) {
-  if (specification.empty()) {
+void Exists(const std::string& file_pattern, int16_t& found, int16_t attribute_mask) {
+  if (file_pattern.empty()) {
     found = 0;
     return;
   }
   std::string buffer;
   int16_t err = 0;
-  FindFirstEntry(specification, buffer, err, attribute_mask);
+  FindFirstEntry(file_pattern, buffer, err, attribute_mask);
   found = err == 0 ? 1 : 0;
 }
 
@@ -110,27 +110,27 @@ void GetCurrentDir(std::string& path) {
   path = std::string(1, drive[0]) + ":\\" + directory;
 }
 
-void FindFirstEntry(const std::string& specification, std::string& buffer, int16_t& err,
+void FindFirstEntry(const std::string& file_pattern, std::string& buffer, int16_t& err,
                     int16_t attribute_mask) {
   buffer.assign(kFindBufferBytes, ' ');
-  SearchStep(specification, buffer, err, attribute_mask, 0x4E00);
+  SearchStep(file_pattern, buffer, err, attribute_mask, 0x4E00);
 }
 
-void FindNextEntry(const std::string& specification, std::string& buffer, int16_t& err,
+void FindNextEntry(const std::string& file_pattern, std::string& buffer, int16_t& err,
                    int16_t attribute_mask) {
   if (buffer.size() != kFindBufferBytes) {
     err = 2;
     return;
   }
-  SearchStep(specification, buffer, err, attribute_mask, 0x4F00);
+  SearchStep(file_pattern, buffer, err, attribute_mask, 0x4F00);
 }
 
-void FileOrDirExists(const std::string& specification, int16_t& found) {
-  Exists(specification, found, kDirectoryBit);
+void FileOrDirExists(const std::string& file_pattern, int16_t& found) {
+  Exists(file_pattern, found, kDirectoryBit);
 }
 
-void AnyFileExists(const std::string& specification, int16_t& found) {
-  Exists(specification, found, 0x3F);
+void AnyFileExists(const std::string& file_pattern, int16_t& found) {
+  Exists(file_pattern, found, 0x3F);
 }
 
 void MakeDir(const std::string& name, int16_t& ok) { NameFunction(name, ok, 0x3900); }

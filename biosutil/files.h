@@ -38,19 +38,19 @@ void GetCurrentDir(std::string& path);
 // The transfer area in force before the call is in force after it (functions 2Fh, 1Ah).
 // Normal files always match; hidden, system and directory entries when the mask has
 // their bit; a mask of 08h asks for the volume label.
-void FindFirstEntry(const std::string& specification, std::string& buffer, int16_t& err,
+void FindFirstEntry(const std::string& file_pattern, std::string& buffer, int16_t& err,
                     int16_t attribute_mask);
 // The next match of the search whose state buffer holds (function 4Fh); err as above, or 2
-// (and nothing else done) when buffer is not exactly 43 bytes long. The specification is
+// (and nothing else done) when buffer is not exactly 43 bytes long. The file pattern is
 // not used: the search state is all in the buffer, so any number of searches may be open,
 // interleaved, dropped, or resumed from a copy of the buffer.
-void FindNextEntry(const std::string& specification, std::string& buffer, int16_t& err,
+void FindNextEntry(const std::string& file_pattern, std::string& buffer, int16_t& err,
                    int16_t attribute_mask);
 
 // found = 1 when a normal file or a directory matches (a search with mask 10h); 0 for "".
-void FileOrDirExists(const std::string& specification, int16_t& found);
+void FileOrDirExists(const std::string& file_pattern, int16_t& found);
 // found = 1 when any entry matches, hidden and system ones too (mask 3Fh); 0 for "".
-void AnyFileExists(const std::string& specification, int16_t& found);
+void AnyFileExists(const std::string& file_pattern, int16_t& found);
 
 // Create, remove and enter a directory, delete a file (DOS functions 39h, 3Ah, 3Bh and 41h)
 // with the name upper-cased. ok = 1 when DOS reports success; "" gives 0 without asking.

@@ -30,7 +30,7 @@ std::vector<std::string> ShortNames(std::span<const std::string> host_names);
 // The padded form of a short name, "." or "..".
 FcbName ToFcbName(std::string_view short_name);
 
-// The search template of the last component of a search specification, upper-cased:
+// The search template of the last component of a search pattern, upper-cased:
 // "*" fills the rest of its field with "?", a name longer than its field is cut (as DOS
 // cuts it), "." and ".." stand for those entries. No template for a component with a second
 // dot or a character DOS refuses in names.

@@ -18,9 +18,9 @@ namespace {
 
 constexpr uint16_t kCheckSeed = 0x5EA7;
 constexpr size_t kCheckAt = 19;
-// The longest specification read from the program; DOS takes at most 80 characters, and
+// The longest search pattern read from the program; DOS takes at most 80 characters, and
 // the resolver refuses longer ones.
-constexpr size_t kSpecificationLimit = 256;
+constexpr size_t kPatternLimit = 256;
 
 uint16_t CheckWord(std::span<const uint8_t> bytes) {
   uint32_t hash = kCheckSeed;
@@ -184,12 +184,12 @@ void DosGetTransferArea(Machine& machine, Registers& regs) {
 }
 
 void DosFindFirst(Machine& machine, Registers& regs) {
-  const auto specification = ReadAsciiz(machine.memory, regs.ds, regs.dx, kSpecificationLimit);
-  if (!specification) {
+  const auto file_pattern = ReadAsciiz(machine.memory, regs.ds, regs.dx, kPatternLimit);
+  if (!file_pattern) {
     DosFail(regs, dos_error::kPathNotFound);
     return;
   }
-  const std::string& spec = *specification;
+  const std::string& spec = *file_pattern;
   // The directory part, as a name the resolver takes: "X:" for the drive's current
   // directory, "\" or "X:\" for its root.
   const bool has_drive = spec.size() >= 2 && spec[1] == ':';
