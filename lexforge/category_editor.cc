@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "lexforge/category_rules.h"
 #include "lexforge/title_screen.h"
 #include "pc/keys.h"
 #include "runtime/console.h"
@@ -19,8 +20,7 @@ namespace lexforge {
 namespace {
 
 constexpr int kCategoryFileNumber = 1;
-constexpr size_t kFieldWidth = 24;  // number, title and count
-constexpr size_t kWordWidth = 25;
+constexpr size_t kFieldWidth = kTitleWidth;  // number, title and count
 constexpr int kPromptColumn = 12;
 constexpr int kEntryColumn = 41;
 constexpr int kNumberRow = 9;
@@ -37,13 +37,6 @@ constexpr std::array<std::string_view, 4> kLabels = {
 };
 static_assert(kLabels[0].size() == 29 && kLabels[1].size() == 29 && kLabels[2].size() == 29 &&
               kLabels[3].size() == 29);
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 std::string WithoutLeadingBlanks(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
@@ -166,7 +159,7 @@ std::string CategoryFile(int16_t CategoryNumber) {
 }
 
 int16_t ReadKeyCode() {
-  const std::string key = UpperCase(runtime::ReadKey());
+  const std::string key = Capitals(runtime::ReadKey());
   return key.empty() ? int16_t{0} : static_cast<int16_t>(static_cast<unsigned char>(key[0]));
 }
 
@@ -222,9 +215,8 @@ Screen CategoryEditor(EditorValues& values) {
   // Until CloseFile the old category file stays as it was; an interrupted run leaves it so.
   values.file_name = CategoryFile(values.CategoryNumber);
   runtime::OpenFile(values.file_name, kCategoryFileNumber, runtime::FileMode::kOutput);
-  runtime::WriteLine(kCategoryFileNumber, UpperCase(values.title));
-  runtime::WriteLine(kCategoryFileNumber,
-                     WithoutLeadingBlanks(runtime::NumberText(values.WordCount)));
+  runtime::WriteLine(kCategoryFileNumber, Capitals(values.title));
+  runtime::WriteLine(kCategoryFileNumber, CountLine(values.WordCount));
 
   runtime::SetColor(1, 3, 0);
   runtime::MoveCursor(kWordRow, kPromptColumn);
@@ -239,7 +231,7 @@ Screen CategoryEditor(EditorValues& values) {
     runtime::PrintNumber(values.WordsLeft);
     if (values.WordsLeft == 0) break;
 
-    values.last_word = UpperCase(AskWord());
+    values.last_word = Capitals(AskWord());
     runtime::MoveCursor(kWordRow, kEntryColumn);
     runtime::SetColor(4, 3, 0);
     runtime::PrintLine(std::string(kWordWidth, ' '));

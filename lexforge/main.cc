@@ -1,53 +1,22 @@
-// lexforge: the category maker's command line; the program itself lives in lexforge_lib.
-#include <cerrno>
+// lexforge: the category maker's entry point; the full-screen program lives in lexforge_lib,
+// the forms that run without a terminal in lexforge_cli.
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
-#include "host/batch.h"
 #include "host/terminal.h"
+#include "lexforge/command_line.h"
 #include "lexforge/lexforge.h"
 #include "pc/machine.h"
 #include "runtime/errors.h"
 #include "runtime/session.h"
 
-namespace {
-
-constexpr const char* kUsage = "usage: lexforge [--help | --version]\n";
-
-constexpr const char* kHelp =
-    "usage: lexforge [--help | --version]\n"
-    "\n"
-    "Full-screen category maker for the TARN-VEX word game. Choose Lex-Forge from the\n"
-    "menu, type a category number, a title, the number of words and the words; the\n"
-    "category is written to CATnn.DAT in the current directory.\n"
-    "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
-
-}  // namespace
-
-static int RunMain(int argc, char** argv) {
-  if (argc > 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  if (argc == 2) {
-    const bool help = std::strcmp(argv[1], "--help") == 0;
-    if (help || std::strcmp(argv[1], "--version") == 0) {
-      std::fputs(help ? kHelp : "lexforge " TV_VERSION "\n", stdout);
-      // A full disk under the text is an error; a reader that went away is none.
-      const int error = host::FlushStandardOutput();
-      if (error == 0 || error == EPIPE) return 0;
-      std::fprintf(stderr, "lexforge: standard output: %s\n", std::strerror(error));
-      return 1;
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-
+static int RunFullScreen() {
   std::unique_ptr<host::Terminal> term;
   try {
     term = host::Terminal::Open();
@@ -71,6 +40,16 @@ static int RunMain(int argc, char** argv) {
   term.reset();
   if (!result.message.empty()) std::fprintf(stderr, "lexforge: %s\n", result.message.c_str());
   return result.status;
+}
+
+static int RunMain(int argc, char** argv) {
+  const lexforge::CommandLine command =
+      lexforge::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (command.form == lexforge::Form::kFullScreen) return RunFullScreen();
+  lexforge::Streams streams;
+  streams.out_terminal = isatty(STDOUT_FILENO) != 0;
+  streams.in_terminal = isatty(STDIN_FILENO) != 0;
+  return lexforge::RunForm(command, streams);
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,41 @@
+// The rules a category file follows, shared by the editor and the command-line forms.
+#include "lexforge/category_rules.h"
+
+#include "runtime/numbers.h"
+
+namespace lexforge {
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string Capitals(std::string text) {
+  for (char& c : text) c = Upper(c);
+  return text;
+}
+
+std::string CountLine(int16_t WordCount) {
+  const std::string text = runtime::NumberText(WordCount);
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::optional<int> NameNumber(std::string_view file_name) {
+  if (file_name.size() != 9) return std::nullopt;
+  std::string name(file_name);
+  for (char& c : name) c = Upper(c);
+  if (name.compare(0, 3, "CAT") != 0 || name.compare(5, 4, ".DAT") != 0) return std::nullopt;
+  const char first = name[3];
+  const char second = name[4];
+  if (!IsDigit(second)) return std::nullopt;
+  if (IsDigit(first)) return (first - '0') * 10 + (second - '0');
+  // "-0" never comes out: 0 is written "0", which gives "00".
+  if (first == '-' && second != '0') return -(second - '0');
+  return std::nullopt;
+}
+
+}  // namespace lexforge
