@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/cp437.h"
@@ -23,11 +25,21 @@ constexpr int kIdleNapMilliseconds = 10;
 
 bool Blank(uint8_t c) { return c == ' ' || c == 0 || c == 0xFF; }
 
+// Colour on a terminal unless the user asked for none (NO_COLOR set and not empty) or the
+// terminal's type says it has no way to show it (no TERM, or TERM=dumb).
+bool ColourWanted(int fd) {
+  if (isatty(fd) == 0) return false;
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && no_color[0] != '\0') return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 }  // namespace
 
 Batch::Batch(std::FILE* out)
     : out_(out),
-      colour_(isatty(fileno(out)) != 0),
+      colour_(ColourWanted(fileno(out))),
       utf8_(LocaleIsUtf8()),
       guard_(std::make_unique<SignalGuard>()) {
   if (colour_) depth_ = TermCaps::Detect(nullptr, fileno(out), utf8_).depth;

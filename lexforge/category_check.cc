@@ -48,7 +48,7 @@ void FindForeignBytes(std::string_view text, int64_t line, std::vector<Finding>&
   } else if (byte == '\t') {
     reason = "tab" + Column(first);
   } else if (byte == 0x1A) {
-    reason = "Ctrl+Z" + Column(first) + ", which ends a DOS text file";
+    reason = "Ctrl+Z (the end of a DOS text file)" + Column(first);
   } else {
     reason = "byte " + Hex(byte) + Column(first);
   }
@@ -221,8 +221,10 @@ CategoryScan ScanCategory(std::string_view bytes) {
   }
   if (line < 2) findings.push_back({2, "no word count: the file ends after its title"});
   if (scan.count && *scan.count >= 0 && *scan.count != static_cast<int64_t>(scan.words.size())) {
+    const size_t lines = scan.words.size();
     findings.push_back({2, "word count " + std::to_string(*scan.count) + ", but " +
-                               std::to_string(scan.words.size()) + " word lines follow"});
+                               std::to_string(lines) +
+                               (lines == 1 ? " word line follows" : " word lines follow")});
   }
   if (lf_only_lines > 0) {
     std::string reason = "line ended by LF alone, not CR LF";

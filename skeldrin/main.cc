@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "host/batch.h"
 #include "pc/machine.h"
 #include "runtime/errors.h"
+#include "runtime/quote.h"
 #include "runtime/session.h"
 #include "skeldrin/skeldrin.h"
 
@@ -17,11 +19,15 @@ constexpr char kUsageLine[] = "usage: skeldrin [--help | --version]\n";
 void PrintHelp() {
   std::fputs(kUsageLine, stdout);
   std::fputs(
-      "Ranks the players of player.dat by score and writes the top-ten bulletin twice, as\n"
-      "plain text and with ANSI colours, under the names in items 10 and 9 of tarnvex.cnf.\n"
-      "Both game files are read from the current directory. Exit status: 0 done, 2 usage,\n"
-      "3 configuration file, 4 player file, 5 bulletin not written, 6 bulletins held by\n"
-      "another run, 7 standard output not written.\n",
+      "Ranks the players of player.dat by score and writes the top-ten bulletin twice,\n"
+      "as plain text and with ANSI colours, under the names in items 10 and 9 of\n"
+      "tarnvex.cnf. Both game files are read from the current directory.\n"
+      "\n"
+      "  --help     show this text and exit\n"
+      "  --version  show the version and exit\n"
+      "\n"
+      "Exit status: 0 done, 2 usage, 3 configuration file, 4 player file, 5 bulletin\n"
+      "not written, 6 bulletins held by another run, 7 standard output not written.\n",
       stdout);
 }
 
@@ -45,6 +51,14 @@ static int RunMain(int argc, char** argv) {
     return WithOutputError(skeldrin::kSuccess, host::FlushStandardOutput());
   }
   if (argc > 1) {
+    // The first argument that is not taken is named, escaped as every name in a message is.
+    const std::string_view arg = argc == 2 || (std::strcmp(argv[1], "--help") != 0 &&
+                                                std::strcmp(argv[1], "--version") != 0)
+                                     ? argv[1]
+                                     : argv[2];
+    const bool option = arg.size() > 1 && arg[0] == '-' && arg != "--help" && arg != "--version";
+    std::fprintf(stderr, "skeldrin: %s %s\n", option ? "unknown option" : "unexpected argument",
+                 runtime::QuoteName(arg).c_str());
     std::fputs(kUsageLine, stderr);
     return skeldrin::kUsage;
   }
