@@ -262,6 +262,13 @@ TEST(LexforgeE2eTest, UncreatableCategoryFileEndsWithAMessageAfterTheTerminalIsB
   EXPECT_EQ(dir.Listing(), "CAT05.DAT");
 }
 
+#define kUsage                                  \
+  "usage: lexforge\n"                            \
+  "       lexforge --make NUMBER TITLE [FILE]\n" \
+  "       lexforge --list [--long] [DIR]\n"      \
+  "       lexforge --check [FILE...]\n"          \
+  "       lexforge --help | --version\n"
+
 struct CommandLine {
   const char* name;
   std::vector<std::string> args;
@@ -289,14 +296,14 @@ TEST_P(LexforgeCommandLineTest, AnswersWithoutTakingOverTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(
     LexforgeE2eTest, LexforgeCommandLineTest,
     ::testing::Values(
-        CommandLine{"Help", {"--help"}, 0, "usage: lexforge [--help | --version]\n", ""},
+        CommandLine{"Help", {"--help"}, 0, "usage: lexforge\n", ""},
         CommandLine{"Version", {"--version"}, 0, "lexforge " TV_VERSION "\n", ""},
-        CommandLine{"UnknownArgument", {"-x"}, 2, "", "usage: lexforge [--help | --version]\n"},
+        CommandLine{"UnknownArgument", {"-x"}, 2, "", "lexforge: unknown option '-x'\n" kUsage},
         CommandLine{"TwoArguments",
                     {"--help", "--version"},
                     2,
                     "",
-                    "usage: lexforge [--help | --version]\n"},
+                    "lexforge: --version cannot be given with --help\n" kUsage},
         CommandLine{"NoTerminal",
                     {},
                     1,
