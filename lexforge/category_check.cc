@@ -26,18 +26,8 @@ std::string Hex(unsigned char byte) {
 std::string Column(size_t at) { return " at column " + std::to_string(at + 1); }
 
 // The first byte the editor never writes, described, and how many more follow it.
-void FindForeignBytes(std::string_view text, int64_t line, std::vector<Finding>& findings) {
-  size_t first = std::string_view::npos;
-  size_t others = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    if (EditorByte(static_cast<unsigned char>(text[at]))) continue;
-    if (first == std::string_view::npos) {
-      first = at;
-    } else {
-      ++others;
-    }
-  }
-  if (first == std::string_view::npos) return;
+void ReportForeignBytes(std::string_view text, int64_t line, size_t first, size_t others,
+                        std::vector<Finding>& findings) {
   std::string reason;
   const auto byte = static_cast<unsigned char>(text[first]);
   if (line == 1 && first == 0 && text.starts_with("\xEF\xBB\xBF")) {
@@ -57,20 +47,40 @@ void FindForeignBytes(std::string_view text, int64_t line, std::vector<Finding>&
   findings.push_back({line, std::move(reason)});
 }
 
-// Lower-case letters, trailing blanks and the length of a title or word line.
+// Foreign bytes, lower-case letters, trailing blanks and the length of a title or word
+// line, in one pass over its bytes.
 void FindFieldFaults(std::string_view text, int64_t line, size_t width, const char* what,
                      std::vector<Finding>& findings) {
   if (text.empty()) {
     findings.push_back({line, std::string("empty ") + what});
     return;
   }
-  FindForeignBytes(text, line, findings);
-  const size_t lower = text.find_first_of("abcdefghijklmnopqrstuvwxyz");
-  if (lower != std::string_view::npos) {
-    findings.push_back(
-        {line, "lower-case letter" + Column(lower) + ": the editor writes capitals"});
+  constexpr size_t kNone = std::string_view::npos;
+  size_t first_foreign = kNone;
+  size_t foreign = 0;
+  size_t first_lower = kNone;
+  bool blanks_only = true;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 'A' && byte <= 'Z') {
+      blanks_only = false;
+    } else if (byte == ' ') {
+    } else if (byte >= 'a' && byte <= 'z') {
+      blanks_only = false;
+      if (first_lower == kNone) first_lower = at;
+    } else {
+      blanks_only = false;
+      if (!EditorByte(byte) && foreign++ == 0) first_foreign = at;
+    }
   }
-  if (text.find_first_not_of(' ') == std::string_view::npos) {
+  if (first_foreign != kNone) {
+    ReportForeignBytes(text, line, first_foreign, foreign - 1, findings);
+  }
+  if (first_lower != kNone) {
+    findings.push_back(
+        {line, "lower-case letter" + Column(first_lower) + ": the editor writes capitals"});
+  }
+  if (blanks_only) {
     findings.push_back({line, std::string(what) + " of blanks only"});
     return;
   }
@@ -214,6 +224,9 @@ CategoryScan ScanCategory(std::string_view bytes) {
       FindFieldFaults(text, line, kTitleWidth, "title", findings);
     } else if (line == 2) {
       scan.count = ReadCount(text, findings);
+      if (scan.count && *scan.count > 0) {
+        scan.words.reserve(static_cast<size_t>(std::min<int64_t>(*scan.count, kMostWords)));
+      }
     } else {
       scan.words.push_back(text);
       FindFieldFaults(text, line, kWordWidth, "word", findings);

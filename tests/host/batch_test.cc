@@ -112,6 +112,7 @@ TEST(BatchTest, EmptyScreenWritesNothing) {
 TEST(BatchTest, OnATerminalTheRowsKeepTheirColours) {
   ScopedEnv locale("LC_ALL", "C.UTF-8");
   ScopedEnv term("TERM", "xterm-256color");
+  ScopedEnv no_color("NO_COLOR", "");  // empty: colour is not refused
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   std::FILE* f = fdopen(slave, "w");
