@@ -20,9 +20,9 @@ class SignalGuard;
 // the screen's used rows (down to the last non-blank row, or further down to the row above
 // the cursor's line, so that what follows starts where the cursor stood) go to the stream:
 // coloured with SGR sequences when it is a terminal, plain text with trailing blanks trimmed
-// otherwise, and on a terminal too when NO_COLOR is set (not empty) or TERM is unset or dumb. Keys: none ever arrive. Tones are silent and take no time. While it lives,
-// SIGINT, SIGTERM, SIGHUP and the like discard unfinished output files before ending the
-// process.
+// otherwise, and on a terminal too when NO_COLOR is set (not empty) or TERM is unset or dumb. Keys:
+// none ever arrive. Tones are silent and take no time. While it lives, SIGINT, SIGTERM, SIGHUP and
+// the like discard unfinished output files before ending the process.
 class Batch : public pc::Display, public pc::KeySource, public pc::ClockSource, public pc::Speaker {
  public:
   explicit Batch(std::FILE* out = stdout);

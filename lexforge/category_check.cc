@@ -101,8 +101,8 @@ std::optional<int64_t> ReadCount(std::string_view text, std::vector<Finding>& fi
   std::string_view digits = text;
   const size_t first = digits.find_first_not_of(' ');
   const size_t last = digits.find_last_not_of(' ');
-  digits = first == std::string_view::npos ? std::string_view()
-                                           : digits.substr(first, last - first + 1);
+  digits =
+      first == std::string_view::npos ? std::string_view() : digits.substr(first, last - first + 1);
   bool negative = false;
   if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
     negative = digits[0] == '-';
@@ -119,8 +119,8 @@ std::optional<int64_t> ReadCount(std::string_view text, std::vector<Finding>& fi
   if (value < 0) {
     findings.push_back({kLine, "word count " + written + " is negative"});
   } else if (value > kMostWords) {
-    findings.push_back({kLine, "word count " + written + " is over " +
-                                   std::to_string(kMostWords) + ", the most a category holds"});
+    findings.push_back({kLine, "word count " + written + " is over " + std::to_string(kMostWords) +
+                                   ", the most a category holds"});
   } else if (text != written) {
     findings.push_back({kLine, "word count written as " + runtime::QuoteName(text) +
                                    ", not as the editor writes it ('" + written + "')"});

@@ -23,10 +23,10 @@ struct Finding {
 // A category file as read: its lines (views into the bytes it was scanned from) and what is
 // wrong with it.
 struct CategoryScan {
-  std::string_view title;                // line 1 without its line end
-  std::optional<int64_t> count;          // line 2, when it is a whole number
-  std::vector<std::string_view> words;   // lines 3 on
-  std::vector<Finding> findings;         // in line order, the file's own ones first
+  std::string_view title;               // line 1 without its line end
+  std::optional<int64_t> count;         // line 2, when it is a whole number
+  std::vector<std::string_view> words;  // lines 3 on
+  std::vector<Finding> findings;        // in line order, the file's own ones first
   bool clean() const { return findings.empty(); }
 };
 

@@ -17,7 +17,8 @@ inline constexpr size_t kWordWidth = 25;
 inline constexpr int kMostWords = 32767;
 // The largest file the editor can write: a full title, the count 32767 and as many words of
 // full width, every line ended by CR LF.
-inline constexpr size_t kLargestCategoryFile = (kTitleWidth + 2) + 7 + kMostWords * (kWordWidth + 2);
+inline constexpr size_t kLargestCategoryFile =
+    (kTitleWidth + 2) + 7 + kMostWords * (kWordWidth + 2);
 
 // Bytes the editor's fields take: the printable ASCII characters, blank included.
 inline bool EditorByte(unsigned char byte) { return byte >= 32 && byte <= 126; }

@@ -233,8 +233,7 @@ int Check(const CommandLine& command, const Streams& streams) {
       return kFailed;
     }
     if (paths.empty()) {
-      std::fputs("lexforge: no category files (CAT*.DAT) in the current directory\n",
-                 streams.err);
+      std::fputs("lexforge: no category files (CAT*.DAT) in the current directory\n", streams.err);
       return Finish(streams, kDone);
     }
   }
@@ -300,7 +299,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (command.form == Form::kMake && command.operands.size() < 2) {
       return UsageError("--make needs a category number and a title");
     }
-    const size_t most = command.form == Form::kMake ? 3 : command.form == Form::kList ? 1 : SIZE_MAX;
+    const size_t most = command.form == Form::kMake   ? 3
+                        : command.form == Form::kList ? 1
+                                                      : SIZE_MAX;
     if (command.operands.size() > most) {
       return UsageError("unexpected argument " + runtime::QuoteName(command.operands[most]));
     }

@@ -14,8 +14,8 @@ namespace lexforge {
 // a signal).
 enum CommandStatus : int {
   kDone = 0,
-  kFailed = 1,  // a file not written or read; --check: a file that is not clean
-  kUsage = 2,   // a command line that is none of the forms
+  kFailed = 1,               // a file not written or read; --check: a file that is not clean
+  kUsage = 2,                // a command line that is none of the forms
   kRefusedInput = kRefused,  // --make: the number, the title or the word list refused
 };
 

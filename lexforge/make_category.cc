@@ -71,8 +71,7 @@ class ListFile {
 
 }  // namespace
 
-void MakeCategory(const std::string& number, const std::string& title,
-                  const std::string& list_path,
+void MakeCategory(const std::string& number, const std::string& title, const std::string& list_path,
                   const std::string& list_name, std::vector<std::string>& messages) {
   std::string reason;
   const std::optional<int16_t> category = ParseCategoryNumber(number, reason);
@@ -92,8 +91,8 @@ void MakeCategory(const std::string& number, const std::string& title,
 
   const WordList list = ReadWordList(disk, fd);
   if (!list.error.empty()) {
-    Refuse(messages, list_name + ": cannot read: " + list.error + " (" + file_name +
-                         " not written)");
+    Refuse(messages,
+           list_name + ": cannot read: " + list.error + " (" + file_name + " not written)");
   }
   if (!list.refusals.empty()) {
     for (const Refusal& refusal : list.refusals) {
@@ -107,8 +106,7 @@ void MakeCategory(const std::string& number, const std::string& title,
     Refuse(messages, file_name + " not written");
   }
 
-  runtime::WriteLine(kCategoryFileNumber,
-                     CountLine(static_cast<int16_t>(list.words.size())));
+  runtime::WriteLine(kCategoryFileNumber, CountLine(static_cast<int16_t>(list.words.size())));
   for (const std::string& word : list.words) runtime::WriteLine(kCategoryFileNumber, word);
   runtime::CloseFile(kCategoryFileNumber);
 }

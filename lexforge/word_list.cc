@@ -72,7 +72,8 @@ std::string ByteRefusal(std::string_view text) {
 
 std::string WithoutTrailingBlanks(std::string_view text) {
   const size_t last = text.find_last_not_of(' ');
-  return std::string(last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1));
+  return std::string(last == std::string_view::npos ? std::string_view()
+                                                    : text.substr(0, last + 1));
 }
 
 // Why a field's text cannot be taken, "" when it can; `text` without trailing blanks.
@@ -159,8 +160,8 @@ class WordListReader {
       return true;
     }
     if (list_.words.size() == static_cast<size_t>(kMostWords)) {
-      Refuse(line_number_, "more than " + std::to_string(kMostWords) +
-                               " words, the most a category holds");
+      Refuse(line_number_,
+             "more than " + std::to_string(kMostWords) + " words, the most a category holds");
       return false;
     }
     list_.words.push_back(Capitals(std::move(word)));

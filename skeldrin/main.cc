@@ -52,10 +52,10 @@ static int RunMain(int argc, char** argv) {
   }
   if (argc > 1) {
     // The first argument that is not taken is named, escaped as every name in a message is.
-    const std::string_view arg = argc == 2 || (std::strcmp(argv[1], "--help") != 0 &&
-                                                std::strcmp(argv[1], "--version") != 0)
-                                     ? argv[1]
-                                     : argv[2];
+    const std::string_view arg =
+        argc == 2 || (std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "--version") != 0)
+            ? argv[1]
+            : argv[2];
     const bool option = arg.size() > 1 && arg[0] == '-' && arg != "--help" && arg != "--version";
     std::fprintf(stderr, "skeldrin: %s %s\n", option ? "unknown option" : "unexpected argument",
                  runtime::QuoteName(arg).c_str());

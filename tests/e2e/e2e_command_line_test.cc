@@ -52,8 +52,8 @@ class CommandLineTest : public ::testing::TestWithParam<Program> {};
 
 TEST_P(CommandLineTest, HelpKeepsWithin79Columns) {
   const testing_support::TempDir dir(false);
-  const auto run = testing_support::RunWithoutTerminal(Binary(GetParam().name), {"--help"},
-                                                       dir.path());
+  const auto run =
+      testing_support::RunWithoutTerminal(Binary(GetParam().name), {"--help"}, dir.path());
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
       << testing_support::DescribeStatus(run.status);
   EXPECT_EQ(run.out.substr(0, GetParam().usage->size()), *GetParam().usage);
@@ -179,16 +179,15 @@ TEST_P(EditorAndMakeTest, WriteTheSameBytes) {
   options.dir = typed.path();
   PtyTerm term(Binary("lexforge"), options);
   ASSERT_TRUE(term.WaitFor([&] { return ShowsTitleScreen(term); }, seconds(5), "title screen"));
-  std::string keys = "\x1b[C\r" + c.number + "\r" + c.title + "\r" +
-                     std::to_string(c.words.size()) + "\r";
+  std::string keys =
+      "\x1b[C\r" + c.number + "\r" + c.title + "\r" + std::to_string(c.words.size()) + "\r";
   for (const std::string& word : c.words) keys += word + "\r";
   term.SendKeys(keys);
   ASSERT_TRUE(term.WaitFor([&] { return typed.Exists(c.file) && ShowsTitleScreen(term); },
                            seconds(5), "the category written"));
   term.SendKeys("\x1b[D\r");
   const auto status = term.WaitExit();
-  ASSERT_TRUE(status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << term.Dump();
+  ASSERT_TRUE(status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << term.Dump();
 
   const testing_support::TempDir made(false);
   std::string list = "# typed as in the editor\n";
@@ -206,18 +205,17 @@ TEST_P(EditorAndMakeTest, WriteTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLineE2eTest, EditorAndMakeTest,
-    ::testing::Values(
-        Category{"Animals", "5", "animals", {"cat", "Dog", "emu"}, "CAT05.DAT"},
-        Category{"PunctuationAndBlanks",
-                 "123",
-                 "  Q&A, \"quotes\"",
-                 {"a,b", " snow  leopard  ", "~!@#$%^&*()_+{}|:<>?"},
-                 "CAT23.DAT"},
-        Category{"FullWidthsAndANegativeNumber",
-                 "-4",
-                 "abcdefghijklmnopqrstuvwx",
-                 {"abcdefghijklmnopqrstuvwxy", "z"},
-                 "CAT-4.DAT"}),
+    ::testing::Values(Category{"Animals", "5", "animals", {"cat", "Dog", "emu"}, "CAT05.DAT"},
+                      Category{"PunctuationAndBlanks",
+                               "123",
+                               "  Q&A, \"quotes\"",
+                               {"a,b", " snow  leopard  ", "~!@#$%^&*()_+{}|:<>?"},
+                               "CAT23.DAT"},
+                      Category{"FullWidthsAndANegativeNumber",
+                               "-4",
+                               "abcdefghijklmnopqrstuvwx",
+                               {"abcdefghijklmnopqrstuvwxy", "z"},
+                               "CAT-4.DAT"}),
     [](const ::testing::TestParamInfo<Category>& p) { return std::string(p.param.name); });
 
 // --make reading its words from the terminal, stopped before they end: the old category

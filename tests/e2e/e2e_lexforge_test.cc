@@ -262,7 +262,7 @@ TEST(LexforgeE2eTest, UncreatableCategoryFileEndsWithAMessageAfterTheTerminalIsB
   EXPECT_EQ(dir.Listing(), "CAT05.DAT");
 }
 
-#define kUsage                                  \
+#define kUsage                                   \
   "usage: lexforge\n"                            \
   "       lexforge --make NUMBER TITLE [FILE]\n" \
   "       lexforge --list [--long] [DIR]\n"      \

@@ -173,7 +173,12 @@ TEST(SkeldrinE2eTest, ArgumentsAndFailuresGiveTheirExitStatus) {
       {"version", {"--version"}, true, 0, "skeldrin " TV_VERSION "\n", ""},
       {"help", {"--help"}, true, 0, usage, ""},
       {"unknown option", {"--bogus"}, true, 2, "", "skeldrin: unknown option '--bogus'\n" + usage},
-      {"help with more", {"--help", "x"}, true, 2, "", "skeldrin: unexpected argument 'x'\n" + usage},
+      {"help with more",
+       {"--help", "x"},
+       true,
+       2,
+       "",
+       "skeldrin: unexpected argument 'x'\n" + usage},
       {"no configuration", {}, false, 3, kBanner, "skeldrin: 'tarnvex.cnf': file not found\n"},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 // LEXFORGE's command-line forms in-process: parsing, --make on a machine whose disk fails or
 // is interrupted at every call, --list and --check on real directories.
+#include "lexforge/command_line.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,7 +20,6 @@
 #include "host/headless.h"
 #include "host/posix_disk.h"
 #include "host/signal_guard.h"
-#include "lexforge/command_line.h"
 #include "lexforge/make_category.h"
 #include "pc/machine.h"
 #include "runtime/errors.h"
@@ -66,32 +67,49 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Help", {"--help"}, Form::kHelp, {}},
         ParseCase{"Version", {"--version"}, Form::kVersion, {}},
         ParseCase{"MakeFromInput", {"--make", "5", "animals"}, Form::kMake, {"5", "animals"}},
-        ParseCase{"MakeNegativeFromFile", {"--make", "-4", "T", "w.txt"}, Form::kMake,
+        ParseCase{"MakeNegativeFromFile",
+                  {"--make", "-4", "T", "w.txt"},
+                  Form::kMake,
                   {"-4", "T", "w.txt"}},
-        ParseCase{"MakeAfterDashDash", {"--make", "--", "-4", "T", "-"}, Form::kMake,
-                  {"-4", "T", "-"}},
-        ParseCase{"MakeWithoutTitle", {"--make", "5"}, Form::kUsageError, {},
+        ParseCase{
+            "MakeAfterDashDash", {"--make", "--", "-4", "T", "-"}, Form::kMake, {"-4", "T", "-"}},
+        ParseCase{"MakeWithoutTitle",
+                  {"--make", "5"},
+                  Form::kUsageError,
+                  {},
                   "--make needs a category number and a title"},
-        ParseCase{"MakeExtra", {"--make", "5", "T", "a", "b"}, Form::kUsageError, {},
+        ParseCase{"MakeExtra",
+                  {"--make", "5", "T", "a", "b"},
+                  Form::kUsageError,
+                  {},
                   "unexpected argument 'b'"},
         ParseCase{"List", {"--list"}, Form::kList, {}},
         ParseCase{"ListLongDir", {"--list", "dir", "--long"}, Form::kList, {"dir"}, "", true},
         ParseCase{"ListDashDir", {"--list", "--", "--long"}, Form::kList, {"--long"}},
-        ParseCase{"ListTwoDirs", {"--list", "a", "b"}, Form::kUsageError, {},
-                  "unexpected argument 'b'"},
+        ParseCase{
+            "ListTwoDirs", {"--list", "a", "b"}, Form::kUsageError, {}, "unexpected argument 'b'"},
         ParseCase{"CheckFiles", {"--check", "A", "B"}, Form::kCheck, {"A", "B"}},
-        ParseCase{"CheckLong", {"--check", "--long"}, Form::kUsageError, {},
+        ParseCase{"CheckLong",
+                  {"--check", "--long"},
+                  Form::kUsageError,
+                  {},
                   "--long goes only with --list"},
-        ParseCase{"CheckList", {"--check", "--list"}, Form::kUsageError, {},
+        ParseCase{"CheckList",
+                  {"--check", "--list"},
+                  Form::kUsageError,
+                  {},
                   "--list cannot be given with --check"},
         ParseCase{"Unknown", {"--frob"}, Form::kUsageError, {}, "unknown option '--frob'"},
-        ParseCase{"UnknownInAForm", {"--check", "-x"}, Form::kUsageError, {},
-                  "unknown option '-x'"},
-        ParseCase{"UnknownEscaped", {"--\x1b[2J"}, Form::kUsageError, {},
-                  "unknown option '--\\x1b[2J'"},
-        ParseCase{"Operand", {"CAT05.DAT"}, Form::kUsageError, {},
-                  "unexpected argument 'CAT05.DAT'"},
-        ParseCase{"HelpAndMore", {"--help", "--version"}, Form::kUsageError, {},
+        ParseCase{
+            "UnknownInAForm", {"--check", "-x"}, Form::kUsageError, {}, "unknown option '-x'"},
+        ParseCase{
+            "UnknownEscaped", {"--\x1b[2J"}, Form::kUsageError, {}, "unknown option '--\\x1b[2J'"},
+        ParseCase{
+            "Operand", {"CAT05.DAT"}, Form::kUsageError, {}, "unexpected argument 'CAT05.DAT'"},
+        ParseCase{"HelpAndMore",
+                  {"--help", "--version"},
+                  Form::kUsageError,
+                  {},
                   "--version cannot be given with --help"}),
     [](const ::testing::TestParamInfo<ParseCase>& p) { return std::string(p.param.name); });
 
@@ -140,9 +158,9 @@ TEST(LexforgeCommandLineTest, ListShowsAHundredCategoriesInCategoryOrder) {
   // Written in another order than the listing's.
   for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
     const int n = *it;
-    const std::string name = n < 0 ? "CAT-" + std::to_string(-n) + ".DAT"
-                                   : "CAT" + std::string(n < 10 ? "0" : "") +
-                                         std::to_string(n) + ".DAT";
+    const std::string name =
+        n < 0 ? "CAT-" + std::to_string(-n) + ".DAT"
+              : "CAT" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".DAT";
     dir.Write(n % 7 == 0 ? "cat" + name.substr(3) : name,
               Lines({"TITLE " + std::to_string(n), "1", "W" + std::to_string(n)}));
   }
@@ -223,8 +241,7 @@ TEST(LexforgeCommandLineTest, CheckReportsEveryFileAndChangesNone) {
   close(big);
   const FormRun huge = RunLexforge({"--check", "CAT10.DAT"});
   EXPECT_EQ(huge.status, 1);
-  EXPECT_EQ(huge.out,
-            "CAT10.DAT: 2147483648 bytes, more than any category file holds (884742)\n");
+  EXPECT_EQ(huge.out, "CAT10.DAT: 2147483648 bytes, more than any category file holds (884742)\n");
 
   EXPECT_EQ(dir.Read("CAT05.DAT"), clean);
   EXPECT_EQ(dir.Read("CAT06.DAT"), "fruit\r\n1\r\nAPPLE\r\n");
@@ -280,9 +297,10 @@ TEST_F(MakeCategoryTest, RefusedOrFailedLeavesTheOldFileAlone) {
   const std::string old = Lines({"OLD", "1", "WORD"});
   dir_.Write("CAT05.DAT", old);
   EXPECT_EQ(Make("5", "T", "ok\nx\ty\n" + std::string(30, 'z') + "\n"), lexforge::kRefused);
-  EXPECT_EQ(messages_, (std::vector<std::string>{
-                           "words.txt:2: tab at column 2 (the editor takes blanks, not tabs)",
-                           "words.txt:3: word of 30 characters, over 25", "CAT05.DAT not written"}));
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{
+                "words.txt:2: tab at column 2 (the editor takes blanks, not tabs)",
+                "words.txt:3: word of 30 characters, over 25", "CAT05.DAT not written"}));
   EXPECT_EQ(dir_.Read("CAT05.DAT"), old);
 
   EXPECT_EQ(Make("5", std::string(25, 't'), "ok\n"), lexforge::kRefused);
@@ -326,9 +344,9 @@ TEST_P(MakeInterruptedTest, ASignalAtAnyDiskCallLeavesTheOldOrTheNewFile) {
     machine.PlugDisk(&disk);
     std::vector<std::string> messages;
     runtime::Session session(machine);
-    return runtime::RunProgram([&] {
-             lexforge::MakeCategory("5", "new", "words.txt", "words.txt", messages);
-           }).status;
+    return runtime::RunProgram(
+               [&] { lexforge::MakeCategory("5", "new", "words.txt", "words.txt", messages); })
+        .status;
   };
   int calls = 0;
   testing_support::HookDisk count_all(base, [&](const char*) { ++calls; });
@@ -362,10 +380,11 @@ TEST_P(MakeInterruptedTest, ASignalAtAnyDiskCallLeavesTheOldOrTheNewFile) {
   EXPECT_GT(news, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LexforgeCommandLineTest, MakeInterruptedTest,
-    ::testing::Values(FileSystemCase{"ModernFileSystem", {}},
-                      FileSystemCase{"NoUnnamedFiles", {true, false}}),
-    [](const ::testing::TestParamInfo<FileSystemCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(LexforgeCommandLineTest, MakeInterruptedTest,
+                         ::testing::Values(FileSystemCase{"ModernFileSystem", {}},
+                                           FileSystemCase{"NoUnnamedFiles", {true, false}}),
+                         [](const ::testing::TestParamInfo<FileSystemCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace

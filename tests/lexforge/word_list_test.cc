@@ -1,4 +1,6 @@
 // The word lists that --make takes, and the category files that --check and --list read.
+#include "lexforge/word_list.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 
 #include "host/posix_disk.h"
 #include "lexforge/category_check.h"
-#include "lexforge/word_list.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -72,25 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
                      k25 + "\n" + k26 + "\n" + k25 + "   \n",
                      {std::string(25, 'W'), std::string(25, 'W')},
                      {"2: word of 26 characters, over 25"}},
-        WordListCase{"TabRefused", "ok\nx\ty\n", {"OK"},
+        WordListCase{"TabRefused",
+                     "ok\nx\ty\n",
+                     {"OK"},
                      {"2: tab at column 2 (the editor takes blanks, not tabs)"}},
-        WordListCase{"ControlByteRefused", "a\x1b[2Jb\n", {},
-                     {"1: control byte 0x1B at column 2"}},
-        WordListCase{"LoneCrRefused", "a\rb\n", {},
-                     {"1: CR at column 2 (lines end with LF or CR LF)"}},
-        WordListCase{"Utf8LetterRefused", "caf\xc3\xa9\n", {},
+        WordListCase{"ControlByteRefused", "a\x1b[2Jb\n", {}, {"1: control byte 0x1B at column 2"}},
+        WordListCase{
+            "LoneCrRefused", "a\rb\n", {}, {"1: CR at column 2 (lines end with LF or CR LF)"}},
+        WordListCase{"Utf8LetterRefused",
+                     "caf\xc3\xa9\n",
+                     {},
                      {"1: character '\xc3\xa9' (U+00E9) at column 4: the editor takes "
                       "printable ASCII only"}},
-        WordListCase{"Cp437ByteRefused", "\x82t\x82\n", {},
+        WordListCase{"Cp437ByteRefused",
+                     "\x82t\x82\n",
+                     {},
                      {"1: byte 0x82 at column 1, neither ASCII nor UTF-8 (the editor takes "
                       "printable ASCII only)"}},
-        WordListCase{"CutUtf8Refused", "ab\xc3", {},
+        WordListCase{"CutUtf8Refused",
+                     "ab\xc3",
+                     {},
                      {"1: byte 0xC3 at column 3, neither ASCII nor UTF-8 (the editor takes "
                       "printable ASCII only)"}},
-        WordListCase{"LongLineRefusedWithoutHoldingIt", "x\n" + std::string(100000, 'y') + "\n",
-                     {"X"}, {"2: line of 100000 bytes, longer than any word can be"}},
-        WordListCase{"LongCommentPassedOver", "#" + std::string(100000, 'y') + "\nx\n", {"X"},
-                     {}},
+        WordListCase{"LongLineRefusedWithoutHoldingIt",
+                     "x\n" + std::string(100000, 'y') + "\n",
+                     {"X"},
+                     {"2: line of 100000 bytes, longer than any word can be"}},
+        WordListCase{"LongCommentPassedOver", "#" + std::string(100000, 'y') + "\nx\n", {"X"}, {}},
         WordListCase{"NoWords", "# only\n\n", {}, {"0: no words: a category needs at least one"}},
         WordListCase{"EmptyList", "", {}, {"0: no words: a category needs at least one"}}),
     [](const ::testing::TestParamInfo<WordListCase>& p) { return std::string(p.param.name); });
@@ -110,8 +119,7 @@ TEST(LexforgeMakeTest, WordListsAreBounded) {
   const WordList endless = lexforge::ReadWordList(host::SystemDisk(), zero);
   close(zero);
   ASSERT_FALSE(endless.refusals.empty());
-  EXPECT_EQ(Refusals(endless).back(),
-            "0: word list over 16 MiB: no category needs one so long");
+  EXPECT_EQ(Refusals(endless).back(), "0: word list over 16 MiB: no category needs one so long");
 
   // A 2 GB list (sparse, so it costs no disk) is read no further than the same bound.
   const testing_support::TempDir dir(false);
@@ -171,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{"Lowest", "-32768", ""}, ArgumentCase{"Highest", "32767", ""},
         ArgumentCase{"LeadingZerosAndBlanks", " 007 ", ""},
-        ArgumentCase{"BelowRange", "-32769", "the category number '-32769' is outside -32768 to 32767"},
+        ArgumentCase{"BelowRange", "-32769",
+                     "the category number '-32769' is outside -32768 to 32767"},
         ArgumentCase{"AboveRange", "99999999999999999999",
                      "the category number '99999999999999999999' is outside -32768 to 32767"},
         ArgumentCase{"Fraction", "3.6", "the category number '3.6' is not a whole number"},
@@ -183,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::vector<std::string> Findings(const CategoryScan& scan) {
   std::vector<std::string> out;
-  for (const lexforge::Finding& f : scan.findings) out.push_back(std::to_string(f.line) + ": " + f.reason);
+  for (const lexforge::Finding& f : scan.findings)
+    out.push_back(std::to_string(f.line) + ": " + f.reason);
   return out;
 }
 
@@ -205,40 +215,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScanCase{"Clean", "ANIMALS\r\n3\r\nCAT\r\nDOG\r\nEMU\r\n", {}},
         ScanCase{"CleanWithoutWords", "NOTHING\r\n0\r\n", {}},
-        ScanCase{"CleanLeadingBlanksAndPunctuation",
-                 "  Q&A \"1,2\"\r\n2\r\n  A B\r\n~!\r\n", {}},
-        ScanCase{"CountAboveWords", "T\r\n3\r\nA\r\nB\r\n", {"2: word count 3, but 2 word lines follow"}},
-        ScanCase{"CountBelowWords", "T\r\n1\r\nA\r\nB\r\n", {"2: word count 1, but 2 word lines follow"}},
+        ScanCase{"CleanLeadingBlanksAndPunctuation", "  Q&A \"1,2\"\r\n2\r\n  A B\r\n~!\r\n", {}},
+        ScanCase{"CountAboveWords",
+                 "T\r\n3\r\nA\r\nB\r\n",
+                 {"2: word count 3, but 2 word lines follow"}},
+        ScanCase{"CountBelowWords",
+                 "T\r\n1\r\nA\r\nB\r\n",
+                 {"2: word count 1, but 2 word lines follow"}},
         ScanCase{"CountNegative", "T\r\n-1\r\n", {"2: word count -1 is negative"}},
-        ScanCase{"CountTooLarge", "T\r\n40000\r\n",
+        ScanCase{"CountTooLarge",
+                 "T\r\n40000\r\n",
                  {"2: word count 40000 is over 32767, the most a category holds",
                   "2: word count 40000, but 0 word lines follow"}},
         ScanCase{"CountNotANumber", "T\r\nabc\r\n", {"2: word count 'abc' is not a number"}},
-        ScanCase{"CountWithLeadingZero", "T\r\n01\r\nA\r\n",
+        ScanCase{"CountWithLeadingZero",
+                 "T\r\n01\r\nA\r\n",
                  {"2: word count written as '01', not as the editor writes it ('1')"}},
-        ScanCase{"TitleTooLong", std::string(25, 'T') + "\r\n0\r\n",
+        ScanCase{"TitleTooLong",
+                 std::string(25, 'T') + "\r\n0\r\n",
                  {"1: title of 25 characters, over 24"}},
-        ScanCase{"WordTooLong", "T\r\n1\r\n" + std::string(26, 'W') + "\r\n",
+        ScanCase{"WordTooLong",
+                 "T\r\n1\r\n" + std::string(26, 'W') + "\r\n",
                  {"3: word of 26 characters, over 25"}},
-        ScanCase{"LowerCase", "T\r\n1\r\nDoG\r\n",
+        ScanCase{"LowerCase",
+                 "T\r\n1\r\nDoG\r\n",
                  {"3: lower-case letter at column 2: the editor writes capitals"}},
-        ScanCase{"ForeignBytes", "T\r\n1\r\nA\x82\tB\r\n",
+        ScanCase{"ForeignBytes",
+                 "T\r\n1\r\nA\x82\tB\r\n",
                  {"3: byte 0x82 at column 2, which the editor never writes (and 1 more on the "
                   "line)"}},
-        ScanCase{"CtrlZ", "T\r\n0\r\n\x1a",
+        ScanCase{"CtrlZ",
+                 "T\r\n0\r\n\x1a",
                  {"2: word count 0, but 1 word line follows", "3: no CR LF at the end of the file",
                   "3: Ctrl+Z (the end of a DOS text file) at column 1, which the editor never "
                   "writes"}},
-        ScanCase{"ByteOrderMark", "\xef\xbb\xbfT\r\n0\r\n",
+        ScanCase{"ByteOrderMark",
+                 "\xef\xbb\xbfT\r\n0\r\n",
                  {"1: UTF-8 byte order mark before the title, which the editor never writes"}},
         ScanCase{"NoFinalLineEnd", "T\r\n1\r\nA", {"3: no CR LF at the end of the file"}},
-        ScanCase{"CrWithoutLfAtTheEnd", "T\r\n1\r\nA\r",
+        ScanCase{"CrWithoutLfAtTheEnd",
+                 "T\r\n1\r\nA\r",
                  {"3: the file ends with CR but no LF after it"}},
-        ScanCase{"LfLineEnds", "T\n2\nA\nB\n",
+        ScanCase{"LfLineEnds",
+                 "T\n2\nA\nB\n",
                  {"1: line ended by LF alone, not CR LF (so are 3 more lines)"}},
-        ScanCase{"CrInsideALine", "T\r\n1\r\nA\rB\r\n",
+        ScanCase{"CrInsideALine",
+                 "T\r\n1\r\nA\rB\r\n",
                  {"3: CR without LF at column 2, which the editor never writes"}},
-        ScanCase{"TrailingBlanks", "T \r\n1\r\nA  \r\n", {"1: trailing blanks", "3: trailing blanks"}},
+        ScanCase{
+            "TrailingBlanks", "T \r\n1\r\nA  \r\n", {"1: trailing blanks", "3: trailing blanks"}},
         ScanCase{"BlankWord", "T\r\n1\r\n   \r\n", {"3: word of blanks only"}},
         ScanCase{"EmptyWord", "T\r\n1\r\n\r\n", {"3: empty word"}},
         ScanCase{"EmptyTitle", "\r\n0\r\n", {"1: empty title"}},
