@@ -14,7 +14,7 @@ namespace biosutil {
 namespace {
 
 constexpr size_t kNameWidth = 12;
-constexpr int kMaxRows = 32767;
+constexpr int kMaxRows = 32767;  // the most a 16-bit count holds
 
 uint8_t ByteAt(const std::string& buffer, size_t at) {
   return at < buffer.size() ? static_cast<uint8_t>(buffer[at]) : 0;
@@ -150,17 +150,19 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
 void DirectoryChooser(int top, int left, int item_fg, int frame_fg, int bg, int style, int mode,
                       int16_t& visible, const DirTable& table, int16_t& choice,
                       std::string& marks) {
-  int16_t count = 0;
+  // Counted in full-width integers: a 16-bit counter at 32767 rows would wrap before its
+  // loop ended.
+  int count = 0;
   while (count < kMaxRows && static_cast<size_t>(count) + 1 < table.size() &&
          !table[static_cast<size_t>(count) + 1][0].empty()) {
     ++count;
   }
   if (count == 0) return;
   std::vector<std::string> lines(static_cast<size_t>(count) + 1);
-  for (int16_t row = 1; row <= count; ++row) {
+  for (int row = 1; row <= count; ++row) {
     lines[static_cast<size_t>(row)] = Line(table[static_cast<size_t>(row)], mode);
   }
-  if (visible > count) visible = count;
+  if (visible > count) visible = static_cast<int16_t>(count);
   const LineFormat format = FormatOf(mode);
   scrnutil::ListChooser(top, left, item_fg, frame_fg, bg, style, count, visible, format.width,
                         lines, format.title, choice, marks);
