@@ -2,16 +2,27 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "biosutil/drives.h"
 #include "biosutil/files.h"
 #include "biosutil/interrupt/interrupt.h"
+#include "host/faulty_disk.h"
+#include "host/posix_disk.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disks.h"
 
 namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
 
 template <typename Case>
 std::string Label(const testing::TestParamInfo<Case>& case_info) {
@@ -260,6 +271,40 @@ INSTANTIATE_TEST_SUITE_P(
                     LettersCase{"AnyOrderAmongOthers", "", "x S-H!", "_HS___"},
                     LettersCase{"AllFour", "", "ASHR", "RHS__A"}),
     Label<LettersCase>);
+
+// Read-only is the write permission: SetAttributes changes only the write bits, from the
+// mode the file has when they change, so a chmod another process makes while the call runs
+// (here as the record is written) stays; and a failure to change them is reported.
+TEST_F(BiosutilDosTest, SetAttributesKeepsAnOutsideChmodAndReportsFailures) {
+  drive_dir.Write("f.txt", "");
+  const std::string file = drive_dir.File("f.txt");
+  chmod(file.c_str(), 0640);
+  bool outside = true;
+  testing_support::HookDisk hook(host::SystemDisk(), [&](const char* call) {
+    if (outside && std::string_view(call) == "set attribute") {
+      outside = false;
+      chmod(file.c_str(), 0606);
+    }
+  });
+  machine.PlugDisk(&hook);
+  int16_t ok = 0;
+  biosutil::SetAttributes("D:\\F.TXT", "RA", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_FALSE(outside);
+  EXPECT_EQ(ModeOf(file), 0404u);
+  EXPECT_EQ(Attributes("D:\\F.TXT"), "R____A");
+
+  host::FaultyDisk faulty(host::SystemDisk());
+  machine.PlugDisk(&faulty);
+  faulty.Inject({host::DiskOp::kChangeMode, EPERM, 1, "", true});
+  biosutil::SetAttributes("D:\\F.TXT", "A", ok);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(ModeOf(file), 0404u);
+  faulty.Clear();
+  biosutil::SetAttributes("D:\\F.TXT", "A", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(ModeOf(file), 0604u);
+}
 
 TEST_F(BiosutilDosTest, AttributesOfDirectoriesAreNotSet) {
   std::filesystem::create_directory(drive_dir.File("sub"));
