@@ -216,21 +216,24 @@ void DosSetAttributes(Machine& machine, Registers& regs) {
   DosSucceed(regs);
 }
 
+std::optional<std::string> CurrentDosDirectory(Machine& machine, char letter) {
+  const auto& root = machine.drives.Root(letter);
+  std::string host_path;
+  if (letter == 0 || !root ||
+      machine.drives.CurrentDirectory(machine.disk(), letter, host_path) != NameError::kNone) {
+    return std::nullopt;
+  }
+  return ShortPath(machine.disk(), *root, host_path);
+}
+
 void DosCurrentDirectory(Machine& machine, Registers& regs) {
   const uint8_t number = Registers::Low(regs.dx);
   const char letter = number == 0    ? machine.drives.DefaultDrive()
                       : number <= 26 ? static_cast<char>('A' + number - 1)
                                      : 0;
-  const auto& root = machine.drives.Root(letter);
-  std::string host_path;
-  if (letter == 0 || !root ||
-      machine.drives.CurrentDirectory(machine.disk(), letter, host_path) != NameError::kNone) {
-    DosFail(regs, dos_error::kInvalidDrive);
-    return;
-  }
   // A directory that DOS could not hold (the process started deeper than 63 characters
   // below the root) is reported as an invalid drive rather than cut or overrun.
-  const auto dos_path = ShortPath(machine.disk(), *root, host_path);
+  const auto dos_path = CurrentDosDirectory(machine, letter);
   if (!dos_path || dos_path->size() >= kCurrentDirectoryBuffer) {
     DosFail(regs, dos_error::kInvalidDrive);
     return;

@@ -120,14 +120,21 @@ void ParseDirEntry(const std::string& buffer, DirEntry& entry) {
 
 void ScanDirectory(std::string& path, DirTable& table, const std::string& filter, int16_t& count) {
   count = 0;
+  std::string search = path;
   if (path.empty()) {
     std::string current;
     GetCurrentDir(current);
+    // No current directory to be had (it was removed): nothing is listed, and the caller's
+    // path stays empty to show it, rather than naming some other directory.
+    if (current.empty()) return;
     path = current + (current.size() == 3 ? "*.*" : "\\*.*");
+    // The search names the directory relative to its drive, so it reaches one at any depth,
+    // past the longest name DOS takes.
+    search = current.substr(0, 2) + "*.*";
   }
   std::string buffer;
   int16_t err = 0;
-  FindFirstEntry(path, buffer, err, 0x3F);
+  FindFirstEntry(search, buffer, err, 0x3F);
   while (err == 0 && count < kMaxRows) {
     const int attribute = ByteAt(buffer, 21);
     if (Selected(filter, attribute)) {
@@ -143,7 +150,7 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
       cells[3] = runtime::NumberText(int64_t{entry.size});
       cells[4] = AttributeText(entry.attribute);
     }
-    FindNextEntry(path, buffer, err, 0x3F);
+    FindNextEntry(search, buffer, err, 0x3F);
   }
 }
 

@@ -171,6 +171,46 @@ TEST_F(ListingTest, EmptyPathBecomesTheCurrentDirectory) {
   EXPECT_EQ(count, 3);
 }
 
+// A program started deeper than DOS's 63 characters lists the directory it is in, and one
+// whose directory was removed lists nothing: never the drive's root in their place.
+TEST_F(ListingTest, EmptyPathListsTheCurrentDirectoryAtAnyDepth) {
+  int16_t ok = 0;
+  biosutil::SetDrive("D", ok);
+  ASSERT_EQ(ok, 1);
+  std::string dos_path = "D:";
+  std::string host_path;
+  for (int level = 1; level <= 11; ++level) {
+    const std::string name = "DEPTH" + std::string(level < 10 ? "00" : "0") + std::to_string(level);
+    host_path += name + "/";
+    dos_path += "\\" + name;
+  }
+  ASSERT_GT(dos_path.size(), 90u);
+  const std::string deep = drive_dir.File(host_path);
+  std::filesystem::create_directories(deep);
+  drive_dir.Write(host_path + "here.txt", "x");
+  std::filesystem::current_path(deep);
+
+  std::string current;
+  biosutil::GetCurrentDir(current);
+  EXPECT_EQ(current, dos_path);
+  std::string path;
+  biosutil::DirTable table;
+  int16_t count = 0;
+  biosutil::ScanDirectory(path, table, "NRHSVDA", count);
+  EXPECT_EQ(path, dos_path + "\\*.*");
+  EXPECT_EQ(Names(table, count),
+            (std::vector<std::string>{".           ", "..          ", "HERE.TXT    "}));
+
+  std::filesystem::remove_all(deep);
+  path.clear();
+  biosutil::ScanDirectory(path, table, "NRHSVDA", count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(path, "");
+  current.clear();
+  biosutil::GetCurrentDir(current);
+  EXPECT_EQ(current, "");
+}
+
 biosutil::DirTable SampleTable() {
   return {{},
           {"CAT05.DAT   ", " 3-07-1991", " 9:05:08pm", " 1234", "_____A"},
