@@ -112,6 +112,11 @@ std::optional<std::string> ReadAsciiz(const Memory& memory, uint16_t segment, ui
 }
 
 void DosMakeDirectory(Machine& machine, Registers& regs) {
+  const auto name = ReadAsciiz(machine.memory, regs.ds, regs.dx, kNameLimit);
+  if (name && !RefusedName(*name).empty()) {
+    DosFail(regs, dos_error::kPathNotFound);
+    return;
+  }
   const auto resolved = NameIn(machine, regs, false, 0, dos_error::kPathNotFound);
   if (!resolved) return;
   if (resolved->exists) {
