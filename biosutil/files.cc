@@ -1,9 +1,13 @@
 // Files and directories through DOS functions 1Ah, 2Fh, 39h-3Bh, 41h, 43h, 47h, 4Eh and 4Fh.
 #include "biosutil/files.h"
 
+#include <algorithm>
+
 #include "biosutil/dos_text.h"
 #include "biosutil/drives.h"
 #include "biosutil/interrupt/interrupt.h"
+#include "pc/dos.h"
+#include "runtime/session.h"
 
 namespace biosutil {
 
@@ -100,13 +104,23 @@ void GetCurrentDir(std::string& path) {
   regs.si = Field(kBufferOffset);
   int16_t number = kDos;
   CallInterruptEx(number, regs, regs);
-  if (Carry(regs.flags)) {
+  std::string directory;
+  if (!Carry(regs.flags)) {
+    directory = ReadBytes(kDataSegment, kBufferOffset, kPathBuffer);
+    directory.resize(std::min(directory.find('\0'), directory.size()));
+  } else if (const char letter = drive[0]; letter >= 'A' && letter <= 'Z') {
+    // DOS's 64-byte buffer holds no deeper directory and 47h reports it as an invalid drive;
+    // the drive's own record tells the two apart and holds the directory at any depth.
+    const auto deep = pc::CurrentDosDirectory(runtime::Machine(), letter);
+    if (!deep) {
+      path.clear();
+      return;
+    }
+    directory = *deep;
+  } else {
     path.clear();
     return;
   }
-  std::string directory = ReadBytes(kDataSegment, kBufferOffset, kPathBuffer);
-  directory.resize(directory.find('\0') == std::string::npos ? directory.size()
-                                                             : directory.find('\0'));
   path = std::string(1, drive[0]) + ":\\" + directory;
 }
 

@@ -29,8 +29,10 @@ inline constexpr int16_t kArchiveBit = 0x20;
 std::string AttributeText(int16_t attributes);
 
 // path = the drive letter, ":\" and the current directory of that drive ("C:\",
-// "C:\GAMES\WORDS"); the drive is path's first letter, or the current drive when path is
-// "". path = "" for a drive that does not exist. DOS function 47h.
+// "C:\GAMES\WORDS") in short names, at any depth; the drive is path's first letter, or the
+// current drive when path is "". path = "" for a drive that does not exist, or whose current
+// directory the disk cannot tell (it was removed). DOS function 47h; a directory deeper than
+// the 63 characters its buffer holds comes from the drive's own record.
 void GetCurrentDir(std::string& path);
 
 // Starts a search (DOS function 4Eh with the attribute mask in CX): buffer becomes a

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "pc/dos_entries.h"
@@ -73,9 +74,15 @@ void DosDeleteFile(Machine& machine, Registers& regs);        // 41h DS:DX
 void DosGetAttributes(Machine& machine, Registers& regs);     // 4300h DS:DX
 void DosSetAttributes(Machine& machine, Registers& regs);     // 4301h DS:DX, CX
 void DosCurrentDirectory(Machine& machine, Registers& regs);  // 47h DL, DS:SI
-void DosSetVerify(Machine& machine, Registers& regs);         // 2Eh AL 1 turns it on
-void DosVersion(Machine& machine, Registers& regs);           // 30h AL major, AH minor
-void DosGetVerify(Machine& machine, Registers& regs);         // 54h AL the switch
+
+// The current directory of drive `letter` ('A' to 'Z') as 47h writes it (short names joined
+// by backslashes, no drive, "" at the root), at any depth: 47h itself refuses one that
+// overruns its 64 bytes. nullopt for a letter that is no drive, or when the disk cannot say
+// where the directory is.
+std::optional<std::string> CurrentDosDirectory(Machine& machine, char letter);
+void DosSetVerify(Machine& machine, Registers& regs);  // 2Eh AL 1 turns it on
+void DosVersion(Machine& machine, Registers& regs);    // 30h AL major, AH minor
+void DosGetVerify(Machine& machine, Registers& regs);  // 54h AL the switch
 
 // A disk's size in DOS's terms: 512-byte sectors, a power of two up to 64 of them to a
 // cluster, at most 65535 clusters, so the product of the three words never leaves 31 bits.

@@ -1,9 +1,12 @@
 // Listings, attributes and time stamps of directory entries as DOS shows them.
 #include "pc/dos_entries.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 
 namespace pc {
 
@@ -29,6 +32,26 @@ timespec Now() {
   clock_gettime(CLOCK_REALTIME, &now);
   return now;
 }
+
+// Catchable signals wait while the object lives; faults are left alone, as blocking them
+// would hide a crash.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigfillset(&set);
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+      sigdelset(&set, sig);
+    }
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
 
 std::string RecordText(uint8_t bits) {
   char digits[4];
@@ -127,34 +150,60 @@ int AttributeStore::Write(Disk& disk, const std::string& path, const struct stat
   const bool directory = S_ISDIR(st.st_mode);
   bits &= kSettable;
   const uint8_t stored = directory ? bits | attr::kDirectory : bits;
-  const std::string value = RecordText(stored);
-  DiskResult result = disk.SetAttribute(path, kDosAttributeName, value, 0);
-  if (!result.ok() && result.error == EACCES && !directory && (st.st_mode & S_IWUSR) == 0) {
-    // User attributes of a file need its write permission: lend it for the write.
-    if (disk.ChangeMode(path, (st.st_mode & 07777) | S_IWUSR).ok()) {
-      result = disk.SetAttribute(path, kDosAttributeName, value, 0);
-      disk.ChangeMode(path, st.st_mode & 07777);
-    }
-  }
+  const bool read_only = !directory && (bits & attr::kReadOnly) != 0;
   const std::pair key{st.st_dev, st.st_ino};
   seen_.erase(key);
-  if (result.ok()) {
+  int error = WriteRecord(disk, path, directory, read_only, RecordText(stored));
+  if (error == 0) {
     kept_.erase(key);
-  } else if (Unsupported(result.error)) {
+  } else if (Unsupported(error)) {
     kept_[key] = stored;
   } else {
-    return result.error;
+    return error;
   }
-  if (!directory) {
-    const bool read_only = (bits & attr::kReadOnly) != 0;
-    if (read_only != ((st.st_mode & S_IWUSR) == 0)) {
-      const mode_t mode = read_only ? st.st_mode & 07555 : (st.st_mode & 07777) | S_IWUSR;
-      if (const DiskResult changed = disk.ChangeMode(path, mode); !changed.ok()) {
-        return changed.error;
-      }
-    }
+  if (!directory) error = ChangeWriteBits(disk, path, read_only);
+  return error;
+}
+
+int AttributeStore::WriteRecord(Disk& disk, const std::string& path, bool directory, bool read_only,
+                                const std::string& value) {
+  std::string held;
+  if (disk.GetAttribute(path, kDosAttributeName, held).ok() &&
+      ParseAttributeRecord(held) == ParseAttributeRecord(value)) {
+    return 0;  // nothing to write, and so no permission to lend
   }
-  return 0;
+  const DiskResult result = disk.SetAttribute(path, kDosAttributeName, value, 0);
+  if (result.ok() || result.error != EACCES || directory) return result.error;
+  // User attributes of a file need its write permission, which a read-only file lacks: lend
+  // it for the write. Catchable signals wait until the permission is taken back, so an
+  // interrupted run never leaves a read-only file writable.
+  SignalsHeld held_signals;
+  struct stat now {};
+  if (const DiskResult s = disk.Stat(path, now); !s.ok()) return s.error;
+  if ((now.st_mode & S_IWUSR) != 0) return EACCES;  // not the permission that refused it
+  if (!disk.ChangeMode(path, (now.st_mode & 07777) | S_IWUSR).ok()) return EACCES;
+  const DiskResult lent = disk.SetAttribute(path, kDosAttributeName, value, 0);
+  // A file that is to become writable keeps the permission, unless the record failed.
+  if (read_only || !lent.ok()) {
+    if (const int error = TakeWriteBit(disk, path); error != 0) return error;
+  }
+  return lent.error;
+}
+
+int AttributeStore::ChangeWriteBits(Disk& disk, const std::string& path, bool read_only) {
+  // From the mode as it is now, not as the caller's stat had it: a change another process
+  // made to the other bits in the meantime stays.
+  struct stat now {};
+  if (const DiskResult s = disk.Stat(path, now); !s.ok()) return s.error;
+  if (read_only == ((now.st_mode & S_IWUSR) == 0)) return 0;
+  const mode_t mode = read_only ? now.st_mode & 07555 : (now.st_mode & 07777) | S_IWUSR;
+  return disk.ChangeMode(path, mode).error;
+}
+
+int AttributeStore::TakeWriteBit(Disk& disk, const std::string& path) {
+  struct stat now {};
+  if (const DiskResult s = disk.Stat(path, now); !s.ok()) return s.error;
+  return disk.ChangeMode(path, now.st_mode & 07777 & ~mode_t{S_IWUSR}).error;
 }
 
 std::optional<size_t> DirectoryListing::Find(const std::string& short_name) const {

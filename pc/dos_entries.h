@@ -63,10 +63,19 @@ class AttributeStore {
   // hidden when its name begins with a dot.
   uint8_t Read(Disk& disk, const std::string& path, const struct stat& st, std::string_view name);
   // Sets read-only, hidden, system and archive to exactly `bits` (the directory bit is the
-  // host's). A file's read-only bit is its write permission. Returns 0 or the errno code.
+  // host's). A file's read-only bit is its write permission: only the write bits change, from
+  // the mode the file has when they are changed. Returns 0 or the errno code; a read-only
+  // file whose permission, lent for writing the record, cannot be taken back is a failure.
   int Write(Disk& disk, const std::string& path, const struct stat& st, uint8_t bits);
 
  private:
+  // The record written as `value`, the write permission of a read-only file lent for it.
+  // `read_only`: the file is to stay read-only (or become so).
+  static int WriteRecord(Disk& disk, const std::string& path, bool directory, bool read_only,
+                         const std::string& value);
+  static int ChangeWriteBits(Disk& disk, const std::string& path, bool read_only);
+  static int TakeWriteBit(Disk& disk, const std::string& path);
+
   // The record of the file `st` describes, read again only when the file changed since.
   std::optional<uint8_t> Record(Disk& disk, const std::string& path, const struct stat& st);
 

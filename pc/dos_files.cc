@@ -112,6 +112,11 @@ std::optional<std::string> ReadAsciiz(const Memory& memory, uint16_t segment, ui
 }
 
 void DosMakeDirectory(Machine& machine, Registers& regs) {
+  const auto name = ReadAsciiz(machine.memory, regs.ds, regs.dx, kNameLimit);
+  if (name && !RefusedName(*name).empty()) {
+    DosFail(regs, dos_error::kPathNotFound);
+    return;
+  }
   const auto resolved = NameIn(machine, regs, false, 0, dos_error::kPathNotFound);
   if (!resolved) return;
   if (resolved->exists) {
@@ -216,21 +221,24 @@ void DosSetAttributes(Machine& machine, Registers& regs) {
   DosSucceed(regs);
 }
 
+std::optional<std::string> CurrentDosDirectory(Machine& machine, char letter) {
+  const auto& root = machine.drives.Root(letter);
+  std::string host_path;
+  if (letter == 0 || !root ||
+      machine.drives.CurrentDirectory(machine.disk(), letter, host_path) != NameError::kNone) {
+    return std::nullopt;
+  }
+  return ShortPath(machine.disk(), *root, host_path);
+}
+
 void DosCurrentDirectory(Machine& machine, Registers& regs) {
   const uint8_t number = Registers::Low(regs.dx);
   const char letter = number == 0    ? machine.drives.DefaultDrive()
                       : number <= 26 ? static_cast<char>('A' + number - 1)
                                      : 0;
-  const auto& root = machine.drives.Root(letter);
-  std::string host_path;
-  if (letter == 0 || !root ||
-      machine.drives.CurrentDirectory(machine.disk(), letter, host_path) != NameError::kNone) {
-    DosFail(regs, dos_error::kInvalidDrive);
-    return;
-  }
   // A directory that DOS could not hold (the process started deeper than 63 characters
   // below the root) is reported as an invalid drive rather than cut or overrun.
-  const auto dos_path = ShortPath(machine.disk(), *root, host_path);
+  const auto dos_path = CurrentDosDirectory(machine, letter);
   if (!dos_path || dos_path->size() >= kCurrentDirectoryBuffer) {
     DosFail(regs, dos_error::kInvalidDrive);
     return;

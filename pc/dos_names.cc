@@ -321,6 +321,25 @@ ResolvedName Drives::Walk(Disk& disk, std::string_view name,
   return result;
 }
 
+std::string RefusedName(std::string_view dos_name) {
+  constexpr std::string_view kRefused = "\"*+,:;<=>?[]|";
+  if (dos_name.size() >= 2 && dos_name[1] == ':' && Drives::IsDriveLetter(dos_name[0])) {
+    dos_name.remove_prefix(2);
+  }
+  for (const std::string_view part : Split(dos_name, "\\/")) {
+    if (part == "." || part == "..") continue;
+    for (const char c : part) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20) {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        return std::string("control byte ") + kHex[byte >> 4] + kHex[byte & 15] + "h";
+      }
+      if (kRefused.find(c) != std::string_view::npos) return std::string("character '") + c + "'";
+    }
+  }
+  return "";
+}
+
 const char* NameErrorText(NameError error) {
   switch (error) {
     case NameError::kNone:

@@ -122,4 +122,11 @@ class Drives {
 // Text for a resolver error, for run-time error messages.
 const char* NameErrorText(NameError error);
 
+// Why DOS refuses to create an entry under the DOS name `dos_name` (an optional drive, then
+// components between backslashes or slashes), or "" when it takes the name: no component
+// but "." and ".." may hold a control byte (00h to 1Fh) or one of  " * + , : ; < = > ? [ ] |
+// ("control byte 1Bh", "character '|'"). Every service that creates or renames an entry asks
+// this one check; DOS's functions then fail with 03h (path not found).
+std::string RefusedName(std::string_view dos_name);
+
 }  // namespace pc

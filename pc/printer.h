@@ -1,6 +1,7 @@
 // The parallel printer LPT1: what is printed is appended to a host file or device.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,34 +18,45 @@ inline constexpr uint8_t kPrinterSelected = 0x10;
 inline constexpr uint8_t kPrinterOutOfPaper = 0x20;
 inline constexpr uint8_t kPrinterNotBusy = 0x80;
 
+// How long a printer may take to accept what is sent before the send times out.
+inline constexpr std::chrono::milliseconds kPrinterWait{3000};
+
 class Printer {
  public:
   // No printer: nothing is selected and nothing can be printed.
   Printer() = default;
   // A printer whose output is appended to `host_path` (a file, created when missing, or a
-  // device such as /dev/lp0).
-  explicit Printer(std::string host_path) : path_(std::move(host_path)) {}
+  // device such as /dev/lp0). A sink that cannot take the bytes at once (a FIFO without a
+  // reader, a full pipe, a busy device) is waited for up to `wait`.
+  explicit Printer(std::string host_path, std::chrono::milliseconds wait = kPrinterWait)
+      : path_(std::move(host_path)), wait_(wait) {}
   // The printer that DOS_PRINTER names, or none when it is unset or empty.
   static Printer FromEnvironment();
 
   bool present() const { return path_.has_value(); }
   const std::optional<std::string>& path() const { return path_; }
 
-  // Appends the bytes as one write. False when there is no printer or the host refuses the
-  // write; the status then tells why until a later send succeeds or the printer is
-  // initialised: out of paper when the disk or the quota is full, an I/O error otherwise.
+  // Appends the bytes, opening the sink without waiting. False when there is no printer, the
+  // host refuses the write, or the sink took not all of them within the wait; the status
+  // then tells why until a later send succeeds or the printer is initialised: out of paper
+  // when the disk or the quota is full, a time-out (busy, with the time-out and I/O error
+  // bits) when the wait ran out, an I/O error otherwise. A printer that timed out is not
+  // waited for again until then: each later send is tried once, so a program printing
+  // character by character never waits the bound over for every one.
   bool Send(Disk& disk, std::string_view bytes);
   // INT 17h function 01h.
   void Initialise() { fault_ = 0; }
-  // The status byte: selected and not busy when present (with the bit of a failed send),
-  // 00h (not selected) without a printer.
+  // The status byte: selected and not busy when present (with the bits of a failed send;
+  // busy after a time-out), 00h (not selected) without a printer.
   uint8_t Status() const;
 
  private:
   bool Failed(int error);
+  bool TimedOut();
 
   std::optional<std::string> path_;
-  uint8_t fault_ = 0;  // kPrinterIoError or kPrinterOutOfPaper after a failed send
+  std::chrono::milliseconds wait_ = kPrinterWait;
+  uint8_t fault_ = 0;  // kPrinterIoError, kPrinterOutOfPaper or a time-out after a failed send
 };
 
 }  // namespace pc

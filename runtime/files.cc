@@ -2,13 +2,16 @@
 #include "runtime/files.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 #include <vector>
 
+#include "pc/dos_names.h"
 #include "pc/machine.h"
 #include "runtime/file_error.h"
 #include "runtime/file_table.h"
@@ -183,6 +186,7 @@ void Files::Open(std::string_view name, int number, FileMode mode, int record_le
                                             resolved.path);
       break;
     case FileMode::kOutput:
+      if (!resolved.exists) CheckNewFileName(dos_name);
       slot = std::make_unique<NumberedFile>(std::in_place_type<OutputFile>, disk, dos_name,
                                             resolved.path);
       break;
@@ -279,6 +283,41 @@ std::string_view ReadRecords(int number, int64_t record, int64_t count) {
 
 int64_t FileLength(int number) {
   return std::visit([](const auto& f) { return f.length(); }, Table().Get(number, "FileLength"));
+}
+
+void CheckNewFileName(std::string_view name) {
+  if (const std::string reason = pc::RefusedName(name); !reason.empty()) {
+    RaiseError(ErrorCode::kBadFileName, QuoteName(name) + ": bad file name: " + reason);
+  }
+}
+
+bool NamesSameFile(std::string_view a, std::string_view b) {
+  pc::Machine& machine = Machine();
+  pc::Disk& disk = machine.disk();
+  const pc::ResolvedName first = machine.Resolve(a);
+  const pc::ResolvedName second = machine.Resolve(b);
+  if (first.error != pc::NameError::kNone || second.error != pc::NameError::kNone ||
+      first.exists != second.exists) {
+    return false;
+  }
+  const auto same_entry = [&](const std::string& x, const std::string& y) {
+    struct stat sx {};
+    struct stat sy {};
+    return disk.Stat(x, sx).ok() && disk.Stat(y, sy).ok() && sx.st_dev == sy.st_dev &&
+           sx.st_ino == sy.st_ino && !S_ISCHR(sx.st_mode) && !S_ISFIFO(sx.st_mode);
+  };
+  if (first.exists) return same_entry(first.path, second.path);
+  // Two new names: one directory, and names equal without regard to case.
+  const auto split = [](const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return std::pair<std::string, std::string>{".", path};
+    return std::pair{slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+  };
+  const auto [first_dir, first_name] = split(first.path);
+  const auto [second_dir, second_name] = split(second.path);
+  return first_name.size() == second_name.size() &&
+         strcasecmp(first_name.c_str(), second_name.c_str()) == 0 &&
+         same_entry(first_dir, second_dir);
 }
 
 }  // namespace runtime

@@ -49,4 +49,14 @@ std::string_view ReadRecords(int number, int64_t record, int64_t count);
 // Length of the file in bytes.
 int64_t FileLength(int number);
 
+// A run-time error (bad file name) with the reason when DOS would refuse to create a file
+// under `name`: a control byte or one of " * + , : ; < = > ? [ ] | in it. OpenFile asks the
+// same of every output file it creates.
+void CheckNewFileName(std::string_view name);
+// Whether the DOS names `a` and `b` name one file that output to both would replace twice:
+// the same existing file (links followed), or two new names in one directory that differ
+// only in case, as DOS sees them. Devices and FIFOs, written in place, are never the same
+// here; nor are names that do not resolve (opening them reports why).
+bool NamesSameFile(std::string_view a, std::string_view b);
+
 }  // namespace runtime

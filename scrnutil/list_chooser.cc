@@ -1,7 +1,9 @@
 // The list chooser: rows with marks, the bar, the thumb, scrolling and paging keys.
 #include "scrnutil/list_chooser.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "pc/keys.h"
 #include "runtime/console.h"
@@ -196,6 +198,8 @@ void ListChooser(int top, int left, int item_fg, int frame_fg, int bg, int style
     choice = 0;
     return;
   }
+  // The choice is a 16-bit word: items past the largest number it holds cannot be chosen.
+  count = std::min(count, static_cast<int>(INT16_MAX));
   marks.assign(static_cast<size_t>(count), '0');
   if (count < visible) visible = static_cast<int16_t>(count);
   Chooser chooser(top, left, item_fg, frame_fg, bg, style, count, visible, width, items, title,

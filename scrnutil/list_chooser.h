@@ -27,7 +27,8 @@ namespace scrnutil {
 // with 32 as the space bar. A bar move inside the window rewrites the two rows concerned; a
 // move past the edge scrolls the rows on the screen with one ScrollRegion. With count 0 (or
 // less) nothing is drawn and no key is read: choice is 0 and marks "". The window is left on
-// the screen. Items past the end of `items` show as empty texts.
+// the screen. Items past the end of `items` show as empty texts. At most 32767 items are
+// offered, the largest number the 16-bit choice holds: a longer list shows its first 32767.
 void ListChooser(int top, int left, int item_fg, int frame_fg, int bg, int style, int count,
                  int16_t& visible, int width, const std::vector<std::string>& items,
                  std::string_view title, int16_t& choice, std::string& marks);

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -65,6 +66,24 @@ Configuration ReadConfiguration(std::string_view name) {
     }
   }
   runtime::CloseFile(1);
+  // The bulletin names are created as DOS would create them: a name DOS refuses (an escape
+  // sequence in it, say, that would reach the log and the board's screens) is an error of
+  // the configuration, and so are two items naming one file, which would leave only the ANSI
+  // bulletin where the plain one was meant to be.
+  for (const int item : {kPlainBulletinItem, kAnsiBulletinItem}) {
+    try {
+      runtime::CheckNewFileName(config.items[static_cast<size_t>(item - 1)]);
+    } catch (const runtime::RuntimeError& error) {
+      runtime::RaiseError(error.code(), runtime::QuoteName(name) + ": item " +
+                                            std::to_string(item) + ": " + error.what());
+    }
+  }
+  if (runtime::NamesSameFile(config.plain_bulletin(), config.ansi_bulletin())) {
+    runtime::RaiseError(runtime::ErrorCode::kBadFileName,
+                        runtime::QuoteName(name) + ": items 9 and 10 name the same file: " +
+                            runtime::QuoteName(config.ansi_bulletin()) + " and " +
+                            runtime::QuoteName(config.plain_bulletin()));
+  }
   return config;
 }
 

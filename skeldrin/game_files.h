@@ -39,6 +39,8 @@ int64_t PlayerRecordCount(int64_t length);
 
 inline constexpr int kConfigurationItems = 10;
 inline constexpr int kNumberItem = 5;
+inline constexpr int kAnsiBulletinItem = 9;
+inline constexpr int kPlainBulletinItem = 10;
 
 // The first ten items of the configuration file. Only items 9 and 10 are used, but all ten
 // are read so that a short file is noticed before any bulletin is touched.
@@ -46,12 +48,13 @@ struct Configuration {
   std::array<std::string, kConfigurationItems> items;  // item n at n - 1; item 5 stays empty
   float item5 = 0;
 
-  const std::string& ansi_bulletin() const { return items[8]; }
-  const std::string& plain_bulletin() const { return items[9]; }
+  const std::string& ansi_bulletin() const { return items[kAnsiBulletinItem - 1]; }
+  const std::string& plain_bulletin() const { return items[kPlainBulletinItem - 1]; }
 };
 
 // Opens `name` as file 1, reads ten items and closes it. A missing file or one with fewer
-// than ten items is a run-time error.
+// than ten items is a run-time error, as is a bulletin name (items 9 and 10) that DOS would
+// refuse to create, or the two naming the same file.
 Configuration ReadConfiguration(std::string_view name);
 
 // Opens `name` as file 1 for 100-byte records, ranks the records as the table of

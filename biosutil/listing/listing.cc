@@ -14,7 +14,7 @@ namespace biosutil {
 namespace {
 
 constexpr size_t kNameWidth = 12;
-constexpr int kMaxRows = 32767;
+constexpr int kMaxRows = 32767;  // the most a 16-bit count holds
 
 uint8_t ByteAt(const std::string& buffer, size_t at) {
   return at < buffer.size() ? static_cast<uint8_t>(buffer[at]) : 0;
@@ -120,14 +120,21 @@ void ParseDirEntry(const std::string& buffer, DirEntry& entry) {
 
 void ScanDirectory(std::string& path, DirTable& table, const std::string& filter, int16_t& count) {
   count = 0;
+  std::string search = path;
   if (path.empty()) {
     std::string current;
     GetCurrentDir(current);
+    // No current directory to be had (it was removed): nothing is listed, and the caller's
+    // path stays empty to show it, rather than naming some other directory.
+    if (current.empty()) return;
     path = current + (current.size() == 3 ? "*.*" : "\\*.*");
+    // The search names the directory relative to its drive, so it reaches one at any depth,
+    // past the longest name DOS takes.
+    search = current.substr(0, 2) + "*.*";
   }
   std::string buffer;
   int16_t err = 0;
-  FindFirstEntry(path, buffer, err, 0x3F);
+  FindFirstEntry(search, buffer, err, 0x3F);
   while (err == 0 && count < kMaxRows) {
     const int attribute = ByteAt(buffer, 21);
     if (Selected(filter, attribute)) {
@@ -143,24 +150,26 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
       cells[3] = runtime::NumberText(int64_t{entry.size});
       cells[4] = AttributeText(entry.attribute);
     }
-    FindNextEntry(path, buffer, err, 0x3F);
+    FindNextEntry(search, buffer, err, 0x3F);
   }
 }
 
 void DirectoryChooser(int top, int left, int item_fg, int frame_fg, int bg, int style, int mode,
                       int16_t& visible, const DirTable& table, int16_t& choice,
                       std::string& marks) {
-  int16_t count = 0;
+  // Counted in full-width integers: a 16-bit counter at 32767 rows would wrap before its
+  // loop ended.
+  int count = 0;
   while (count < kMaxRows && static_cast<size_t>(count) + 1 < table.size() &&
          !table[static_cast<size_t>(count) + 1][0].empty()) {
     ++count;
   }
   if (count == 0) return;
   std::vector<std::string> lines(static_cast<size_t>(count) + 1);
-  for (int16_t row = 1; row <= count; ++row) {
+  for (int row = 1; row <= count; ++row) {
     lines[static_cast<size_t>(row)] = Line(table[static_cast<size_t>(row)], mode);
   }
-  if (visible > count) visible = count;
+  if (visible > count) visible = static_cast<int16_t>(count);
   const LineFormat format = FormatOf(mode);
   scrnutil::ListChooser(top, left, item_fg, frame_fg, bg, style, count, visible, format.width,
                         lines, format.title, choice, marks);

@@ -35,9 +35,11 @@ void ParseDirEntry(const std::string& buffer, DirEntry& entry);
 // no attribute bit at all, "R", "H", "S", "V", "D" and "A" those with that bit; an entry is
 // listed when any of its letters selects it. An empty path becomes the current directory of
 // the current drive followed by "\*.*" (or "*.*" at a drive's root), and the caller's path
-// receives that. The table grows to hold every row; rows beyond count are left as they
-// were, and a path with no match leaves the table alone with count 0. A listing stops at
-// 32767 rows, the most a 16-bit count can hold.
+// receives that; the directory is listed at any depth, even where that text is longer than
+// DOS takes. When the current directory cannot be had (it was removed), path stays "" and
+// count 0: no other directory is ever listed in its place. The table grows to hold every row; rows
+// beyond count are left as they were, and a path with no match leaves the table alone with count 0.
+// A listing stops at 32767 rows, the most a 16-bit count can hold.
 void ScanDirectory(std::string& path, DirTable& table, const std::string& filter, int16_t& count);
 
 // Offers the rows of table before its first empty name in a ListChooser window (top to

@@ -2,16 +2,30 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "biosutil/dos_text.h"
 #include "biosutil/drives.h"
 #include "biosutil/files.h"
 #include "biosutil/interrupt/interrupt.h"
+#include "host/faulty_disk.h"
+#include "host/posix_disk.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disks.h"
 
 namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
 
 template <typename Case>
 std::string Label(const testing::TestParamInfo<Case>& case_info) {
@@ -233,6 +247,68 @@ TEST_F(BiosutilDosTest, DirectoriesAndFilesByUpperCasedName) {
   EXPECT_FALSE(drive_dir.Exists("GONE.TXT"));
 }
 
+// One check for every service that creates: the characters DOS refuses in names and the
+// control bytes are refused by MakeDir (DOS error 03h) and by a run-time output file (bad
+// file name), in any component, and nothing is created; the other odd names DOS takes.
+struct NewNameCase {
+  const char* label;
+  std::string name;
+  bool taken;
+};
+
+class NewNameTest : public BiosutilDosTest, public testing::WithParamInterface<NewNameCase> {};
+
+TEST_P(NewNameTest, RefusedByEveryServiceThatCreates) {
+  std::filesystem::create_directory(drive_dir.File("SUB"));
+  std::filesystem::create_directory(drive_dir.File("S|B"));  // made on the host
+  const std::string name = "D:\\" + GetParam().name;
+  const std::string before = drive_dir.Listing();
+  int16_t ok = -1;
+  biosutil::MakeDir(name, ok);
+  EXPECT_EQ(ok, GetParam().taken ? 1 : 0);
+  if (!GetParam().taken) {
+    biosutil::PlaceName(name);
+    biosutil::RegisterSetEx regs;
+    regs.ax = 0x3900;
+    regs.ds = -1;
+    regs.dx = static_cast<int16_t>(biosutil::kNameOffset);
+    int16_t number = 0x21;
+    biosutil::CallInterruptEx(number, regs, regs);
+    EXPECT_EQ(regs.ax, 0x03);
+    EXPECT_EQ(drive_dir.Listing(), before);
+  }
+  const std::string file = name + "F";
+  try {
+    runtime::OpenFile(file, 3, runtime::FileMode::kOutput);
+    runtime::CloseFile(3);
+    EXPECT_TRUE(GetParam().taken);
+  } catch (const runtime::RuntimeError& error) {
+    EXPECT_FALSE(GetParam().taken) << error.what();
+    EXPECT_EQ(error.code(), runtime::ErrorCode::kBadFileName);
+    EXPECT_NE(std::string(error.what()).find("bad file name: "), std::string::npos);
+  }
+  if (!GetParam().taken) {
+    EXPECT_EQ(drive_dir.Listing(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NewNameTest,
+    testing::Values(NewNameCase{"Bar", "A|B", false}, NewNameCase{"Less", "A<B", false},
+                    NewNameCase{"Greater", "A>B", false}, NewNameCase{"Quote", "A\"B", false},
+                    NewNameCase{"Plus", "A+B", false}, NewNameCase{"Star", "A*B", false},
+                    NewNameCase{"Question", "A?B", false}, NewNameCase{"Comma", "A,B", false},
+                    NewNameCase{"Semicolon", "A;B", false}, NewNameCase{"Equals", "A=B", false},
+                    NewNameCase{"Brackets", "A[B]", false}, NewNameCase{"Colon", "A:B", false},
+                    NewNameCase{"EscapeSequence", "\x1b[2J\x07", false},
+                    NewNameCase{"Tab", "A\tB", false}, NewNameCase{"ByteOne", "\x01", false},
+                    NewNameCase{"Byte1F", "A\x1f", false},
+                    NewNameCase{"InADirectoryPart", "S|B\\NEW", false},
+                    NewNameCase{"Blank", "A B", true}, NewNameCase{"Tilde", "A~B", true},
+                    NewNameCase{"LongWithDots", "LONG NAME.TXT.OLD", true},
+                    NewNameCase{"InASubdirectory", "SUB\\NEW!", true}),
+    Label<NewNameCase>);
+
 struct LettersCase {
   const char* label;
   const char* before;
@@ -260,6 +336,40 @@ INSTANTIATE_TEST_SUITE_P(
                     LettersCase{"AnyOrderAmongOthers", "", "x S-H!", "_HS___"},
                     LettersCase{"AllFour", "", "ASHR", "RHS__A"}),
     Label<LettersCase>);
+
+// Read-only is the write permission: SetAttributes changes only the write bits, from the
+// mode the file has when they change, so a chmod another process makes while the call runs
+// (here as the record is written) stays; and a failure to change them is reported.
+TEST_F(BiosutilDosTest, SetAttributesKeepsAnOutsideChmodAndReportsFailures) {
+  drive_dir.Write("f.txt", "");
+  const std::string file = drive_dir.File("f.txt");
+  chmod(file.c_str(), 0640);
+  bool outside = true;
+  testing_support::HookDisk hook(host::SystemDisk(), [&](const char* call) {
+    if (outside && std::string_view(call) == "set attribute") {
+      outside = false;
+      chmod(file.c_str(), 0606);
+    }
+  });
+  machine.PlugDisk(&hook);
+  int16_t ok = 0;
+  biosutil::SetAttributes("D:\\F.TXT", "RA", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_FALSE(outside);
+  EXPECT_EQ(ModeOf(file), 0404u);
+  EXPECT_EQ(Attributes("D:\\F.TXT"), "R____A");
+
+  host::FaultyDisk faulty(host::SystemDisk());
+  machine.PlugDisk(&faulty);
+  faulty.Inject({host::DiskOp::kChangeMode, EPERM, 1, "", true});
+  biosutil::SetAttributes("D:\\F.TXT", "A", ok);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(ModeOf(file), 0404u);
+  faulty.Clear();
+  biosutil::SetAttributes("D:\\F.TXT", "A", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(ModeOf(file), 0604u);
+}
 
 TEST_F(BiosutilDosTest, AttributesOfDirectoriesAreNotSet) {
   std::filesystem::create_directory(drive_dir.File("sub"));

@@ -171,6 +171,46 @@ TEST_F(ListingTest, EmptyPathBecomesTheCurrentDirectory) {
   EXPECT_EQ(count, 3);
 }
 
+// A program started deeper than DOS's 63 characters lists the directory it is in, and one
+// whose directory was removed lists nothing: never the drive's root in their place.
+TEST_F(ListingTest, EmptyPathListsTheCurrentDirectoryAtAnyDepth) {
+  int16_t ok = 0;
+  biosutil::SetDrive("D", ok);
+  ASSERT_EQ(ok, 1);
+  std::string dos_path = "D:";
+  std::string host_path;
+  for (int level = 1; level <= 11; ++level) {
+    const std::string name = "DEPTH" + std::string(level < 10 ? "00" : "0") + std::to_string(level);
+    host_path += name + "/";
+    dos_path += "\\" + name;
+  }
+  ASSERT_GT(dos_path.size(), 90u);
+  const std::string deep = drive_dir.File(host_path);
+  std::filesystem::create_directories(deep);
+  drive_dir.Write(host_path + "here.txt", "x");
+  std::filesystem::current_path(deep);
+
+  std::string current;
+  biosutil::GetCurrentDir(current);
+  EXPECT_EQ(current, dos_path);
+  std::string path;
+  biosutil::DirTable table;
+  int16_t count = 0;
+  biosutil::ScanDirectory(path, table, "NRHSVDA", count);
+  EXPECT_EQ(path, dos_path + "\\*.*");
+  EXPECT_EQ(Names(table, count),
+            (std::vector<std::string>{".           ", "..          ", "HERE.TXT    "}));
+
+  std::filesystem::remove_all(deep);
+  path.clear();
+  biosutil::ScanDirectory(path, table, "NRHSVDA", count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(path, "");
+  current.clear();
+  biosutil::GetCurrentDir(current);
+  EXPECT_EQ(current, "");
+}
+
 biosutil::DirTable SampleTable() {
   return {{},
           {"CAT05.DAT   ", " 3-07-1991", " 9:05:08pm", " 1234", "_____A"},
@@ -253,3 +293,56 @@ TEST_F(ListingTest, ChooserTakesMoreThan255Rows) {
 }
 
 }  // namespace
+
+// Around the most rows a 16-bit count holds: the listing stops at 32767 rows, and the chooser
+// offers every one of them, its last row reachable by End, Up and PgUp from there.
+class ListingSizeTest : public ListingTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ListingSizeTest, ScanStopsAtTheLargestCount) {
+  testing_support::TempDir big{false};
+  machine.drives.Map('E', big.path());
+  for (int i = 0; i < GetParam(); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%06d.TXT", i);
+    big.Write(name, "");
+  }
+  std::string path = "E:\\*.*";
+  biosutil::DirTable table;
+  int16_t count = 0;
+  biosutil::ScanDirectory(path, table, "A", count);
+  ASSERT_EQ(count, 32767);
+  EXPECT_EQ(table.size(), 32768u);
+  EXPECT_EQ(table[1][0], "F000000.TXT ");
+  EXPECT_EQ(table[32767][0], "F032766.TXT ");
+
+  // The chooser over the table the scan left: End, then Up, then PgUp.
+  headless.Press(testing_support::kEnd);
+  headless.Press(testing_support::kEnter);
+  int16_t visible = 10;
+  int16_t choice = 0;
+  std::string marks = "Y";
+  biosutil::DirectoryChooser(3, 5, 15, 14, 1, 1, 1, visible, table, choice, marks);
+  EXPECT_EQ(choice, 32767);
+  EXPECT_EQ(marks.size(), 32767u);
+}
+
+TEST_P(ListingSizeTest, ChooserOffersEveryRowUpToTheLargestCount) {
+  biosutil::DirTable table(1);
+  for (int i = 1; i <= GetParam(); ++i)
+    table.push_back({"F" + std::to_string(i), "", "", " 1", "_____A"});
+  headless.Press(testing_support::kEnd);
+  headless.Press(testing_support::kUp);
+  headless.Press(testing_support::kPgUp);
+  headless.Press(testing_support::kEnter);
+  int16_t visible = 10;
+  int16_t choice = 0;
+  std::string marks = "Y";
+  biosutil::DirectoryChooser(3, 5, 15, 14, 1, 1, 0, visible, table, choice, marks);
+  EXPECT_EQ(choice, 32767 - 1 - 10);
+  EXPECT_EQ(marks.size(), 32767u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListingSizeTest, testing::Values(32767, 40000),
+                         [](const testing::TestParamInfo<int>& rows) {
+                           return "Rows" + std::to_string(rows.param);
+                         });

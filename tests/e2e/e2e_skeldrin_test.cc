@@ -292,20 +292,23 @@ TEST(SkeldrinE2eTest, StandardOutputErrorsAreReportedAndAClosedPipeIsQuiet) {
 }
 
 // Names in messages are quoted, with what a terminal would take as control bytes escaped,
-// and a very long one is shortened.
+// and a very long one is shortened. A name holding control bytes is refused with the
+// configuration (status 3), before any bulletin is opened.
 TEST(SkeldrinE2eTest, MessagesShowNamesSafely) {
   const std::string items = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nTVBULL.ANS\r\n";
   const struct {
     const char* what;
     std::string plain_name;
+    int status;
     std::string err;
   } cases[] = {
-      {"empty name", "", "skeldrin: '': bad file name\n"},
-      {"NUL in the name", std::string("TV\0BULL.TXT", 11),
-       "skeldrin: 'TV\\x00BULL.TXT': bad file name\n"},
-      {"terminal title sequence", "NOWHERE\\\x1b]0;owned\x07",
-       "skeldrin: 'NOWHERE\\\\x1b]0;owned\\x07': path not found\n"},
-      {"very long name", "NOWHERE\\" + std::string(5000, 'X'),
+      {"empty name", "", 5, "skeldrin: '': bad file name\n"},
+      {"NUL in the name", std::string("TV\0BULL.TXT", 11), 3,
+       "skeldrin: 'tarnvex.cnf': item 10: 'TV\\x00BULL.TXT': bad file name: control byte 00h\n"},
+      {"terminal title sequence", "NOWHERE\\\x1b]0;owned\x07", 3,
+       "skeldrin: 'tarnvex.cnf': item 10: 'NOWHERE\\\\x1b]0;owned\\x07': bad file name: "
+       "control byte 1Bh\n"},
+      {"very long name", "NOWHERE\\" + std::string(5000, 'X'), 5,
        "skeldrin: 'NOWHERE\\" + std::string(192, 'X') + "'... (5008 bytes): path not found\n"},
   };
   for (const auto& c : cases) {
@@ -313,7 +316,7 @@ TEST(SkeldrinE2eTest, MessagesShowNamesSafely) {
     const testing_support::TempDir dir(false);
     dir.Write("tarnvex.cnf", items + c.plain_name + "\r\n");
     const Outcome run = RunSkeldrin(dir.path(), {}, {"LC_ALL=C.UTF-8"});
-    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
   }
 }

@@ -1,9 +1,13 @@
 // The emulated BIOS print screen and printer port, and the DOS function table's refusals.
 #include "pc/bios_services.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "host/faulty_disk.h"
@@ -85,6 +89,46 @@ TEST_F(PrinterPortTest, FailedWriteShowsInTheStatusUntilInitialised) {
   // Only LPT1 is attached.
   EXPECT_EQ(PrinterStatusByte(0x0200, 1), 0x00);
   EXPECT_EQ(PrinterStatusByte(0x0041, 2), pc::kPrinterTimeout);
+}
+
+// A sink that cannot take the page (a FIFO nobody reads, a pipe that is full) is waited for
+// up to the printer's bound, shortened here, and then gives a time-out: busy, with the
+// time-out and I/O error bits. Once timed out it is tried once per send, without waiting,
+// until it takes the bytes.
+TEST_F(PrinterPortTest, PrintScreenToASinkThatTakesNothingTimesOut) {
+  const std::string fifo = dir.File("lpt1.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  machine.SetPrinter(pc::Printer(fifo, std::chrono::milliseconds(30)));
+  pc::Registers regs;
+  ASSERT_TRUE(pc::Interrupt(machine, 0x05, regs));
+  EXPECT_EQ(PrintScreenStatus(), pc::kPrintScreenFailed);
+  constexpr uint8_t kTimedOut = pc::kPrinterSelected | pc::kPrinterIoError | pc::kPrinterTimeout;
+  EXPECT_EQ(PrinterStatusByte(), kTimedOut);
+  EXPECT_GT(disk.calls(host::DiskOp::kOpen), 1);  // tried again while the bound lasted
+  const int opens = disk.calls(host::DiskOp::kOpen);
+  EXPECT_EQ(PrinterStatusByte(0x0041), kTimedOut);  // one character: one try
+  EXPECT_EQ(disk.calls(host::DiskOp::kOpen), opens + 1);
+
+  // A reader comes: the page goes to it.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(pc::Interrupt(machine, 0x05, regs));
+  EXPECT_EQ(PrintScreenStatus(), pc::kPrintScreenDone);
+  EXPECT_EQ(PrinterStatusByte(), 0x90);
+  char page[4096];
+  EXPECT_EQ(read(reader, page, sizeof page), 25 * 82);
+
+  // It stops reading and the pipe fills up.
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const std::string chunk(4096, 'x');
+  while (write(writer, chunk.data(), chunk.size()) > 0) {
+  }
+  ASSERT_TRUE(pc::Interrupt(machine, 0x05, regs));
+  EXPECT_EQ(PrintScreenStatus(), pc::kPrintScreenFailed);
+  EXPECT_EQ(PrinterStatusByte(), kTimedOut);
+  close(writer);
+  close(reader);
 }
 
 TEST_F(PrinterPortTest, EquipmentWordCountsThePrinter) {

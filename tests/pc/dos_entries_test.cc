@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -113,6 +114,11 @@ class AttributeStoreTest : public testing::Test {
     EXPECT_TRUE(disk.Stat(dir.File(name), st).ok()) << name;
     return store.Write(disk, dir.File(name), st, bits);
   }
+  mode_t Mode(const std::string& name) {
+    struct stat st {};
+    stat(dir.File(name).c_str(), &st);
+    return st.st_mode & 07777;
+  }
   bool Writable(const std::string& name) {
     struct stat st {};
     stat(dir.File(name).c_str(), &st);
@@ -191,6 +197,52 @@ TEST_F(AttributeStoreTest, OtherRecordFailuresAreReported) {
   dir.Write("f", "x");
   EXPECT_EQ(Write("f", pc::attr::kHidden), EIO);
   EXPECT_EQ(Read("f"), pc::attr::kArchive);
+}
+
+// Only the write bits change, from the mode the file has then: a change made by another
+// process after the caller's stat (the stale stat here) is kept, not written back.
+TEST_F(AttributeStoreTest, WriteBitsChangeFromTheModeAsItIsNow) {
+  dir.Write("f", "x");
+  chmod(dir.File("f").c_str(), 0640);
+  struct stat before {};
+  ASSERT_TRUE(disk.Stat(dir.File("f"), before).ok());
+  chmod(dir.File("f").c_str(), 0606);  // another process
+  ASSERT_EQ(store.Write(disk, dir.File("f"), before, pc::attr::kReadOnly), 0);
+  EXPECT_EQ(Mode("f"), 0404u);
+  chmod(dir.File("f").c_str(), 0454);  // and again
+  ASSERT_EQ(store.Write(disk, dir.File("f"), before, pc::attr::kArchive), 0);
+  EXPECT_EQ(Mode("f"), 0654u);
+}
+
+// A read-only file's record needs the write permission, lent for the write and taken back;
+// a failure on the way is reported, never passed as success. Root needs no lending, so these
+// run as nobody (AttributeStoreTest.LendingAsNobody).
+TEST_F(AttributeStoreTest, LentPermissionIsTakenBackOrTheWriteFails) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes the record without the permission";
+  if (!HasRecords()) GTEST_SKIP() << "no extended attributes here";
+  dir.Write("f", "x");
+  chmod(dir.File("f").c_str(), 0444);
+  ASSERT_EQ(Write("f", pc::attr::kReadOnly | pc::attr::kHidden), 0);
+  EXPECT_EQ(Read("f"), pc::attr::kReadOnly | pc::attr::kHidden);
+  EXPECT_EQ(Mode("f"), 0444u);
+
+  // Taking the permission back fails: the call fails.
+  disk.Inject({host::DiskOp::kChangeMode, EPERM, 2});
+  EXPECT_EQ(Write("f", pc::attr::kReadOnly | pc::attr::kSystem), EPERM);
+  disk.Clear();
+  chmod(dir.File("f").c_str(), 0444);
+
+  // The lent write fails: the permission is taken back, the record as it was.
+  disk.Inject({host::DiskOp::kSetAttribute, EIO, 2});
+  EXPECT_EQ(Write("f", pc::attr::kArchive), EIO);
+  EXPECT_EQ(Mode("f"), 0444u);
+  EXPECT_EQ(Read("f"), pc::attr::kReadOnly | pc::attr::kSystem);
+  disk.Clear();
+
+  // Made writable: the lent permission stays, as asked.
+  ASSERT_EQ(Write("f", pc::attr::kSystem), 0);
+  EXPECT_EQ(Read("f"), pc::attr::kSystem);
+  EXPECT_EQ(Mode("f"), 0644u);
 }
 
 // The record is read again whenever the file's change time moved; a record read within a

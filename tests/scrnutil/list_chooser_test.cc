@@ -199,6 +199,25 @@ TEST_F(ListChooserTest, PgUpPastTheStartClampsAndBeeps) {
   ExpectView(1, 2, 5);
 }
 
+// The choice is a 16-bit word: the last item it can name is 32767, and a longer list is
+// offered up to there (a list of 40000 once gave a negative choice).
+class ListChooserSizeTest : public ListChooserTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ListChooserSizeTest, EndReachesTheLastItemAChoiceHolds) {
+  Script({kEnd, kDown, kUp, kEnter});
+  std::string marks = "Y";
+  int16_t visible = 5;
+  EXPECT_EQ(Choose(GetParam(), visible, marks), 32766);
+  EXPECT_EQ(marks.size(), 32767u);
+  EXPECT_EQ(Beeps(), 1u);  // Down from the last item
+  ExpectView(32763, 4, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(ListChooser, ListChooserSizeTest, ::testing::Values(32767, 40000),
+                         [](const ::testing::TestParamInfo<int>& count) {
+                           return "Items" + std::to_string(count.param);
+                         });
+
 TEST_F(ListChooserTest, EndWhenAllFitLeavesFirstAlone) {
   Script({kEnd, kEnter});
   EXPECT_EQ(Choose(3, 3), 3);

@@ -400,6 +400,15 @@ TEST_F(BulletinFilesTest, OverlappingRunsNeverMixTheirBulletins) {
   for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) close(fd);
 }
 
+// A device or FIFO is written in place, so both bulletins may go to one (both to /dev/null,
+// to switch them off); only a file that would be replaced twice is refused.
+TEST_F(BulletinFilesTest, BothBulletinsMayGoToOneDevice) {
+  Game();
+  dir_.Write("tarnvex.cnf", Configuration("/dev/null", "/dev/null"));
+  EXPECT_EQ(Run(), kSuccess) << failure_;
+  EXPECT_EQ(dir_.Read("TVBULL.TXT"), kOldPlain);
+}
+
 // --- Inputs that are no regular file, or too long -----------------------------------------
 
 struct InputCase {
@@ -448,6 +457,39 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(1 << 20, 'x') + "\r\n" + Configuration("A", "B"));
                   },
                   kConfigurationError, "'tarnvex.cnf': item longer than 32767 characters"},
+        InputCase{"BulletinNameWithAnEscapeSequence",
+                  [](const TempDir& dir) {
+                    dir.Write("tarnvex.cnf", Configuration("TV\x1b[2J.ANS", "TVBULL.TXT"));
+                  },
+                  kConfigurationError,
+                  "'tarnvex.cnf': item 9: 'TV\\x1b[2J.ANS': bad file name: control byte 1Bh"},
+        InputCase{"BulletinNameWithACharacterDosRefuses",
+                  [](const TempDir& dir) {
+                    dir.Write("tarnvex.cnf", Configuration("TVBULL.ANS", "TOP|TEN.TXT"));
+                  },
+                  kConfigurationError,
+                  "'tarnvex.cnf': item 10: 'TOP|TEN.TXT': bad file name: character '|'"},
+        InputCase{"BothBulletinsNameOneFile",
+                  [](const TempDir& dir) {
+                    dir.Write("tarnvex.cnf", Configuration(".\\tvbull.txt", "TVBULL.TXT"));
+                  },
+                  kConfigurationError,
+                  "'tarnvex.cnf': items 9 and 10 name the same file: '.\\tvbull.txt' and "
+                  "'TVBULL.TXT'"},
+        InputCase{"BothBulletinsNameOneNewFile",
+                  [](const TempDir& dir) {
+                    dir.Write("tarnvex.cnf", Configuration("new.bul", "NEW.BUL"));
+                  },
+                  kConfigurationError,
+                  "'tarnvex.cnf': items 9 and 10 name the same file: 'new.bul' and 'NEW.BUL'"},
+        InputCase{"OneBulletinLinkedToTheOther",
+                  [](const TempDir& dir) {
+                    std::filesystem::create_symlink("TVBULL.TXT", dir.File("LINKED.ANS"));
+                    dir.Write("tarnvex.cnf", Configuration("LINKED.ANS", "TVBULL.TXT"));
+                  },
+                  kConfigurationError,
+                  "'tarnvex.cnf': items 9 and 10 name the same file: 'LINKED.ANS' and "
+                  "'TVBULL.TXT'"},
         InputCase{"PlayerFileIsAFifo",
                   [](const TempDir& dir) {
                     Replace(dir, "player.dat",
