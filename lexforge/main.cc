@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "host/batch.h"
 #include "host/terminal.h"
@@ -66,9 +67,12 @@ static int RunMain(int argc, char** argv) {
     result = runtime::RunProgram([] { lexforge::Run(); });
   } catch (const std::exception& e) {
     // Unwinding has discarded any unfinished category file; the terminal comes back next.
-    result = {1, e.what()};
+    result = {1, e.what(), {}};
   }
   term.reset();
+  for (const std::string& warning : result.warnings) {
+    std::fprintf(stderr, "lexforge: %s\n", warning.c_str());
+  }
   if (!result.message.empty()) std::fprintf(stderr, "lexforge: %s\n", result.message.c_str());
   return result.status;
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/faulty_disk.h"
 #include "host/headless.h"
@@ -71,7 +72,9 @@ class BulletinFilesTest : public ::testing::Test {
   int Run() {
     runtime::Session session(machine_);
     failure_.clear();
-    return runtime::RunProgram([this] { skeldrin::Run(failure_); }).status;
+    runtime::ProgramResult result = runtime::RunProgram([this] { skeldrin::Run(failure_); });
+    warnings_ = std::move(result.warnings);
+    return result.status;
   }
 
   // Both bulletins are last run's, or both are the pair `plain` and `ansi`; nothing else is
@@ -86,6 +89,7 @@ class BulletinFilesTest : public ::testing::Test {
   pc::Machine machine_;
   host::Headless host_;
   std::string failure_;
+  std::vector<std::string> warnings_;
 };
 
 // The bulletins a clean run writes for the game in the current directory, read from a copy.
@@ -271,15 +275,17 @@ TEST_P(BulletinPairTest, AFailedDiskCallLeavesBothOldBulletins) {
       faulty.Inject({kind, EIO, nth});
       machine_.PlugDisk(&faulty);
       const int status = Run();
-      // Only calls whose failure costs nothing may let the run succeed: keeping the old
-      // file's owner and mode, closing what was only read, a name lookup that the resolver
-      // makes again by listing the directory, and removing a replaced old bulletin, which
-      // can only leave it behind under its hidden name.
+      // Only calls whose failure costs nothing may let the run succeed unremarked: keeping
+      // the old file's owner and mode, closing what was only read, letting a lock go, a name
+      // lookup that the resolver makes again by listing the directory. Any other may only
+      // leave something for the next run to tidy up (a leftover not removed, a directory
+      // not synced once the pair is in place), and says so in a warning.
       using host::DiskOp;
       if (status == kSuccess) {
-        EXPECT_TRUE(kind == DiskOp::kChangeOwner || kind == DiskOp::kChangeMode ||
-                    kind == DiskOp::kClose || kind == DiskOp::kStat || kind == DiskOp::kUnlink)
-            << "a failure the run did not notice";
+        if (kind != DiskOp::kChangeOwner && kind != DiskOp::kChangeMode &&
+            kind != DiskOp::kClose && kind != DiskOp::kStat && kind != DiskOp::kLock) {
+          EXPECT_EQ(warnings_.size(), 1u) << "a failure the run neither noticed nor reported";
+        }
         if (kind == DiskOp::kUnlink) {
           for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
             if (e.path().filename().string().rfind(".tv", 0) == 0) std::filesystem::remove(e);
