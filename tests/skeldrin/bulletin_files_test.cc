@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -338,6 +339,48 @@ TEST_P(BulletinPairTest, ASignalAtAnyDiskCallLeavesOneRunsPairAndNoTemporaryFile
   EXPECT_GT(new_pairs, 0);
 }
 
+// The process ends right after any disk call of a run (SIGKILL, a power cut: from the
+// disk's point of view nothing more happens). The next run, whether it writes its own pair
+// or fails on its player file before writing anything, leaves exactly one run's pair and
+// nothing else: the crashed commit is finished or undone and what it left removed.
+TEST_P(BulletinPairTest, ACrashAtAnyDiskCallIsPutRightByTheNextRun) {
+  host::FaultyDisk counting(base_);
+  const Pair crashed = Reference(counting);
+  const int calls = counting.total_calls();
+  dir_.Write("player.dat", Player("Bob", 99));
+  OldBulletins();
+  ASSERT_EQ(Run(), kSuccess);
+  const Pair next = {dir_.Read("TVBULL.TXT"), dir_.Read("TVBULL.ANS")};
+  int finished = 0;
+  int undone = 0;
+  for (const bool next_commits : {true, false}) {
+    for (int after = 0; after < calls; ++after) {
+      SCOPED_TRACE(std::string(next_commits ? "next run commits" : "next run fails") +
+                   ", crash after disk call " + std::to_string(after));
+      OldBulletins();
+      dir_.Write("player.dat", Player("Amy", 12));
+      host::FaultyDisk crashing(base_);
+      crashing.CrashAfter(after);
+      machine_.PlugDisk(&crashing);
+      Run();
+      machine_.PlugDisk(&base_);
+      dir_.Write("player.dat", Player("Bob", next_commits ? 99 : std::nanf("")));
+      if (next_commits) {
+        EXPECT_EQ(Run(), kSuccess) << failure_;
+        ExpectOneRunsPair(true, next.plain, next.ansi);
+      } else {
+        EXPECT_EQ(Run(), kPlayerFileError) << failure_;
+        const bool replaced = dir_.Read("TVBULL.TXT") != kOldPlain;
+        (replaced ? finished : undone)++;
+        ExpectOneRunsPair(replaced, crashed.plain, crashed.ansi);
+      }
+      EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+    }
+  }
+  EXPECT_GT(finished, 0);
+  EXPECT_GT(undone, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(SkeldrinRunTest, BulletinPairTest,
                          ::testing::Values(FileSystemCase{"ModernFileSystem", {}},
                                            FileSystemCase{"NoUnnamedFiles", {true, false}},
@@ -347,6 +390,63 @@ INSTANTIATE_TEST_SUITE_P(SkeldrinRunTest, BulletinPairTest,
                          [](const ::testing::TestParamInfo<FileSystemCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+// --- Replacing the pair when putting back fails too ----------------------------------------
+
+std::string HiddenFile(const TempDir& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.size() == 11 && name.rfind(".tv", 0) == 0) return name;
+  }
+  return {};
+}
+
+// The ANSI bulletin's link fails, and so does giving the plain bulletin its old file back:
+// the old file is kept, under the name the message gives, with the commit's record; the
+// next run puts the old pair back even though it then fails itself.
+TEST_F(BulletinFilesTest, WhenUndoingFailsTooTheOldFileIsKeptAndTheNextRunPutsItBack) {
+  Game();
+  host::FaultyDisk faulty(host::SystemDisk());
+  faulty.Inject({host::DiskOp::kLink, EIO, 2});
+  faulty.Inject({host::DiskOp::kRename, EIO, 2});
+  machine_.PlugDisk(&faulty);
+  EXPECT_EQ(Run(), kBulletinError);
+  const std::string kept = HiddenFile(dir_);
+  ASSERT_NE(kept, "") << dir_.Listing();
+  EXPECT_EQ(dir_.Read(kept), kOldPlain);
+  EXPECT_EQ(failure_, "'TVBULL.ANS': cannot replace: Input/output error; the previous TVBULL.TXT "
+                      "is kept as '" + dir_.File(kept) + "'");
+  EXPECT_EQ(dir_.Read("TVBULL.ANS"), kOldAnsi);
+  EXPECT_TRUE(dir_.Exists(".tv-commit"));
+
+  machine_.PlugDisk(&host::SystemDisk());
+  dir_.Write("player.dat", Player("Bob", std::nanf("")));
+  EXPECT_EQ(Run(), kPlayerFileError);
+  ExpectOneRunsPair(false, "", "");
+}
+
+// Removing the old plain bulletin's hidden name fails once the pair is in place: the run
+// succeeds, names the leftover in a warning, and the next run removes it.
+TEST_F(BulletinFilesTest, ALeftoverThatCannotBeRemovedIsAWarningAndTheNextRunRemovesIt) {
+  Game();
+  host::FaultyDisk faulty(host::SystemDisk());
+  faulty.Inject({host::DiskOp::kUnlink, EIO, 1});
+  machine_.PlugDisk(&faulty);
+  EXPECT_EQ(Run(), kSuccess) << failure_;
+  const std::string left = HiddenFile(dir_);
+  ASSERT_NE(left, "") << dir_.Listing();
+  EXPECT_EQ(dir_.Read(left), kOldPlain);
+  EXPECT_EQ(warnings_, std::vector<std::string>{"warning: cannot remove '" + dir_.File(left) +
+                                                "': Input/output error"});
+  const std::string plain = dir_.Read("TVBULL.TXT");
+  EXPECT_NE(plain, kOldPlain);
+
+  machine_.PlugDisk(&host::SystemDisk());
+  dir_.Write("player.dat", Player("Bob", std::nanf("")));
+  EXPECT_EQ(Run(), kPlayerFileError);
+  EXPECT_EQ(dir_.Listing(), kGameListing);
+  EXPECT_EQ(dir_.Read("TVBULL.TXT"), plain);
+}
 
 // --- Overlapping runs ---------------------------------------------------------------------
 
