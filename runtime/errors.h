@@ -59,7 +59,7 @@ void SetErrorTrap(ErrorTrap trap);
 
 struct ProgramResult {
   int status = 0;
-  std::string message;  // the error stop's one-line message, empty otherwise
+  std::string message;                // the error stop's one-line message, empty otherwise
   std::vector<std::string> warnings;  // the session's warnings, in the order they came
 };
 

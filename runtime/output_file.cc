@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <random>
 #include <cstring>
 #include <deque>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -253,6 +253,19 @@ class RecordReader {
   size_t at_ = 0;
 };
 
+// The names a commit gives its files beside their targets: ".tv" and eight letters or
+// digits. Such a name that no live program holds (locked) is a leftover.
+bool IsHiddenName(std::string_view name) {
+  if (name.size() != 11 || name.substr(0, 3) != ".tv") return false;
+  return std::all_of(name.begin() + 3, name.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+// A plain name in a directory.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 // A record cut short (the process ended while writing it, before any target changed) reads
 // as no record.
 bool DecodeRecord(std::string_view text, std::vector<CommitEntry>& entries) {
@@ -262,7 +275,8 @@ bool DecodeRecord(std::string_view text, std::vector<CommitEntry>& entries) {
   entries.resize(count);
   for (CommitEntry& e : entries) {
     if (!in.Field(e.dir) || !in.Field(e.base) || !in.Field(e.new_name) || !in.Field(e.aside) ||
-        !in.Number(e.new_ino) || !in.Number(e.old_ino) || e.dir.empty() || e.dir[0] != '/') {
+        !in.Number(e.new_ino) || !in.Number(e.old_ino) || e.dir.empty() || e.dir[0] != '/' ||
+        !IsPlainName(e.base) || !IsHiddenName(e.new_name) || !IsHiddenName(e.aside)) {
       return false;
     }
   }
@@ -277,15 +291,6 @@ uint64_t InodeOf(pc::Disk& disk, int dir, const std::string& name, const std::st
   if (r.ok()) return st.st_ino;
   if (r.error == ENOENT) return 0;
   FileError(file, "cannot finish or undo an interrupted replace", r.error);
-}
-
-// The names a commit gives its files beside their targets: ".tv" and eight letters or
-// digits. Such a name that no live program holds (locked) is a leftover.
-bool IsHiddenName(std::string_view name) {
-  if (name.size() != 11 || name.substr(0, 3) != ".tv") return false;
-  return std::all_of(name.begin() + 3, name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-  });
 }
 
 // Puts right what interrupted commits left in the directories of `held`, all locked by us.
@@ -324,6 +329,17 @@ class Recovery {
       FileError(file, "cannot finish or undo an interrupted replace", r.error);
     }
     const int fd = static_cast<int>(r.value);
+    // The record says which files to rename and remove, so only one that this user wrote is
+    // followed: another user's could name any file this one may change.
+    struct stat st {};
+    r = disk_.FileStat(fd, st);
+    if (!r.ok() || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+      (void)disk_.Close(fd);
+      if (!r.ok()) FileError(file, "cannot finish or undo an interrupted replace", r.error);
+      Warn("warning: " + QuoteName(InDir(*dir.path, kRecordName)) +
+           ": not a record of this user's; left alone");
+      return;
+    }
     std::string text;
     char buffer[4096];
     for (;;) {
@@ -344,6 +360,7 @@ class Recovery {
 
   void Finish(const std::string& file, const std::vector<CommitEntry>& entries) {
     std::vector<int> fds;
+    fds.reserve(entries.size());
     for (const CommitEntry& e : entries) fds.push_back(DirFd(file, e.dir));
     std::vector<bool> in_place;
     bool all_in_place = true;
@@ -372,11 +389,11 @@ class Recovery {
         r = pc::DiskResult::Fail(ENOENT);
       }
       if (!r.ok()) {
-        kept.push_back(holder.empty() ? "the new " + e.base + " cannot be taken back (" +
-                                            std::strerror(r.error) + ")"
-                                      : "the previous " + e.base + " is kept as " +
-                                            QuoteName(InDir(e.dir, holder)) + " (" +
-                                            std::strerror(r.error) + ")");
+        kept.push_back(
+            holder.empty()
+                ? "the new " + e.base + " cannot be taken back (" + std::strerror(r.error) + ")"
+                : "the previous " + e.base + " is kept as " + QuoteName(InDir(e.dir, holder)) +
+                      " (" + std::strerror(r.error) + ")");
       }
     }
     if (!kept.empty()) {
@@ -394,9 +411,8 @@ class Recovery {
         const uint64_t held = InodeOf(disk_, fds[i], *name, file);
         if (held == 0 || held == target) continue;
         if (!all_in_place && held == e.old_ino) {
-          Warn("warning: the previous " + e.base + " is kept as " +
-               QuoteName(InDir(e.dir, *name)) + ", since " + QuoteName(InDir(e.dir, e.base)) +
-               " was changed by another program");
+          Warn("warning: the previous " + e.base + " is kept as " + QuoteName(InDir(e.dir, *name)) +
+               ", since " + QuoteName(InDir(e.dir, e.base)) + " was changed by another program");
           continue;
         }
         Remove(fds[i], e.dir, *name);
@@ -410,8 +426,8 @@ class Recovery {
     for (const int fd : dirs) {
       const pc::DiskResult r = disk_.Sync(fd, false);
       if (!r.ok()) {
-        Warn("warning: " + QuoteName(PathOf(fd)) + ": cannot sync the directory: " +
-             std::strerror(r.error));
+        Warn("warning: " + QuoteName(PathOf(fd)) +
+             ": cannot sync the directory: " + std::strerror(r.error));
       }
     }
   }
@@ -463,8 +479,8 @@ class Recovery {
     std::vector<pc::DiskEntry> list;
     const pc::DiskResult r = disk_.List(*dir.path, list);
     if (!r.ok()) {
-      Warn("warning: " + QuoteName(*dir.path) + ": cannot look for files left over: " +
-           std::strerror(r.error));
+      Warn("warning: " + QuoteName(*dir.path) +
+           ": cannot look for files left over: " + std::strerror(r.error));
       return;
     }
     for (const pc::DiskEntry& entry : list) {
@@ -484,7 +500,9 @@ class Recovery {
     }
     const int fd = static_cast<int>(r.value);
     struct stat st {};
-    if (disk_.FileStat(fd, st).ok() && S_ISREG(st.st_mode)) {
+    // Only our own: another user's file is not ours to remove, whatever its name.
+    if (disk_.FileStat(fd, st).ok() && S_ISREG(st.st_mode) &&
+        (st.st_uid == geteuid() || geteuid() == 0)) {
       // A writer holds its file locked for as long as it lives.
       r = disk_.Lock(fd, LOCK_EX | LOCK_NB);
       if (r.ok()) {
@@ -634,8 +652,7 @@ void OutputFile::OpenReplacing(const std::string& path, bool exists, const struc
       const SignalsHeld held;
       for (int i = 0; i < kNameTries; ++i) {
         std::string temp = TempName();
-        r = disk_.OpenAt(dir_fd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0666);
+        r = disk_.OpenAt(dir_fd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (r.ok()) {
           fd_ = static_cast<int>(r.value);
           temp_ = std::move(temp);

@@ -53,8 +53,15 @@ int RunIn(const std::string& dir, const std::vector<std::string>& argv) {
 
 // The strace command line that runs `program` and kills it on entering its `nth` `call`.
 std::vector<std::string> KilledAt(const std::string& program, const std::string& call, int nth) {
-  return {kStrace, "-f",   "-qq", "-o", "/dev/null", "-e",
-          "inject=" + call + ":signal=KILL:when=" + std::to_string(nth), "--", program};
+  return {kStrace,
+          "-f",
+          "-qq",
+          "-o",
+          "/dev/null",
+          "-e",
+          "inject=" + call + ":signal=KILL:when=" + std::to_string(nth),
+          "--",
+          program};
 }
 
 bool Killed(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
@@ -76,7 +83,8 @@ std::string Player(const std::string& name, float score) {
   return record;
 }
 
-const char kConfiguration[] = "B\r\nS\r\nW\r\nN\r\n10\r\nD\r\nL\r\nHi\r\nTVBULL.ANS\r\nTVBULL.TXT\r\n";
+const char kConfiguration[] =
+    "B\r\nS\r\nW\r\nN\r\n10\r\nD\r\nL\r\nHi\r\nTVBULL.ANS\r\nTVBULL.TXT\r\n";
 const char kOldPlain[] = "old plain\r\n";
 const char kOldAnsi[] = "old ansi\r\n";
 const char kGameListing[] = "TVBULL.ANS TVBULL.TXT player.dat tarnvex.cnf";

@@ -217,15 +217,14 @@ TEST_P(OutputCrashTest, TheNextRunLeavesOneWholeFileAndNothingElse) {
   EXPECT_GT(undone, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FilesTest, OutputCrashTest,
-                         ::testing::Values(CrashCase{"ModernFileSystem", {}},
-                                           CrashCase{"NoUnnamedFiles", {true, false}},
-                                           CrashCase{"NoExchangingRename", {false, true}},
-                                           CrashCase{"NeitherUnnamedFilesNorExchange",
-                                                     {true, true}}),
-                         [](const ::testing::TestParamInfo<CrashCase>& param_info) {
-                           return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FilesTest, OutputCrashTest,
+    ::testing::Values(CrashCase{"ModernFileSystem", {}}, CrashCase{"NoUnnamedFiles", {true, false}},
+                      CrashCase{"NoExchangingRename", {false, true}},
+                      CrashCase{"NeitherUnnamedFilesNorExchange", {true, true}}),
+    [](const ::testing::TestParamInfo<CrashCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // A failed disk call in any file service is a run-time error of its kind that names the
 // file, and leaves every file on disk as it was, with no temporary file beside it.

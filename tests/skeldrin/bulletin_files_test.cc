@@ -283,8 +283,8 @@ TEST_P(BulletinPairTest, AFailedDiskCallLeavesBothOldBulletins) {
       // not synced once the pair is in place), and says so in a warning.
       using host::DiskOp;
       if (status == kSuccess) {
-        if (kind != DiskOp::kChangeOwner && kind != DiskOp::kChangeMode &&
-            kind != DiskOp::kClose && kind != DiskOp::kStat && kind != DiskOp::kLock) {
+        if (kind != DiskOp::kChangeOwner && kind != DiskOp::kChangeMode && kind != DiskOp::kClose &&
+            kind != DiskOp::kStat && kind != DiskOp::kLock) {
           EXPECT_EQ(warnings_.size(), 1u) << "a failure the run neither noticed nor reported";
         }
         if (kind == DiskOp::kUnlink) {
@@ -414,8 +414,10 @@ TEST_F(BulletinFilesTest, WhenUndoingFailsTooTheOldFileIsKeptAndTheNextRunPutsIt
   const std::string kept = HiddenFile(dir_);
   ASSERT_NE(kept, "") << dir_.Listing();
   EXPECT_EQ(dir_.Read(kept), kOldPlain);
-  EXPECT_EQ(failure_, "'TVBULL.ANS': cannot replace: Input/output error; the previous TVBULL.TXT "
-                      "is kept as '" + dir_.File(kept) + "'");
+  EXPECT_EQ(failure_,
+            "'TVBULL.ANS': cannot replace: Input/output error; the previous TVBULL.TXT "
+            "is kept as '" +
+                dir_.File(kept) + "'");
   EXPECT_EQ(dir_.Read("TVBULL.ANS"), kOldAnsi);
   EXPECT_TRUE(dir_.Exists(".tv-commit"));
 
@@ -446,6 +448,29 @@ TEST_F(BulletinFilesTest, ALeftoverThatCannotBeRemovedIsAWarningAndTheNextRunRem
   EXPECT_EQ(Run(), kPlayerFileError);
   EXPECT_EQ(dir_.Listing(), kGameListing);
   EXPECT_EQ(dir_.Read("TVBULL.TXT"), plain);
+}
+
+// A commit record that others may write is not followed: it could name any file.
+TEST_F(BulletinFilesTest, ACommitRecordOthersCouldHaveWrittenIsLeftAlone) {
+  Game();
+  dir_.Write("victim", "keep me");
+  struct stat st {};
+  ASSERT_EQ(stat(dir_.File("victim").c_str(), &st), 0);
+  const auto field = [](const std::string& text) {
+    return std::to_string(text.size()) + " " + text + "\n";
+  };
+  // "Undo the creation of victim": its inode is the new file's, and there was no old one.
+  dir_.Write(".tv-commit", "TARN-VEX commit 1\n" + field("1") + field(dir_.path()) +
+                               field("victim") + field(".tvaaaaaaaa") + field(".tvbbbbbbbb") +
+                               field(std::to_string(st.st_ino)) + field("0") + "end\n");
+  ASSERT_EQ(chmod(dir_.File(".tv-commit").c_str(), 0666), 0);
+  EXPECT_EQ(Run(), kBulletinError) << failure_;  // the commit cannot write its own record
+  EXPECT_EQ(dir_.Read("victim"), "keep me");
+  ASSERT_FALSE(warnings_.empty());
+  EXPECT_EQ(warnings_.front(),
+            "warning: '" + dir_.File(".tv-commit") + "': not a record of this user's; left alone");
+  EXPECT_EQ(dir_.Read("TVBULL.TXT"), kOldPlain);
+  EXPECT_EQ(dir_.Read("TVBULL.ANS"), kOldAnsi);
 }
 
 // --- Overlapping runs ---------------------------------------------------------------------
