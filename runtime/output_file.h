@@ -20,10 +20,12 @@ struct CommitEntry;
 
 // One file being written. A regular file (or a name that does not exist yet) is written to
 // an unnamed file in the target's directory, or where the file system has no unnamed files
-// to a short hidden name there (".tv" and eight letters or digits), and replaces the target
-// only when committed; until then the target stays as it was. The directory is held open, so
-// the process may change its current directory in between. A symbolic link is written through to
-// the file it names, and a replaced file keeps its permissions (and, where we may, its owner).
+// to a short hidden name there (".tv" and eight letters or digits, held locked with flock
+// while we live, so that another program's clean-up passes it over), and replaces the
+// target only when committed; until then the target stays as it was. The directory is held
+// open, so the process may change its current directory in between. A symbolic link is
+// written through to the file it names, and a replaced file keeps its permissions (and,
+// where we may, its owner).
 //
 // A character or block device or a FIFO is written in place (a FIFO must have a reader);
 // so is a link to one of the process's own descriptors (/dev/stdout, /dev/fd/N), which
