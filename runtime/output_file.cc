@@ -296,7 +296,7 @@ uint64_t InodeOf(pc::Disk& disk, int dir, const std::string& name, const std::st
 // Puts right what interrupted commits left in the directories of `held`, all locked by us.
 class Recovery {
  public:
-  Recovery(pc::Machine& machine, std::vector<DirectoryLock>& held)
+  Recovery(pc::Machine& machine, const std::vector<DirectoryLock>& held)
       : machine_(machine), disk_(machine.disk()), held_(held) {}
   ~Recovery() {
     for (const Opened& o : opened_) (void)disk_.Close(o.fd);
@@ -305,10 +305,7 @@ class Recovery {
   Recovery& operator=(const Recovery&) = delete;
 
   void Run() {
-    // By index: a record may name further directories, which are then held too.
-    const size_t count = held_.size();
-    for (size_t i = 0; i < count; ++i) {
-      const DirectoryLock dir = held_[i];
+    for (const DirectoryLock& dir : held_) {
       FinishRecord(dir);
       Sweep(dir);
     }
@@ -401,16 +398,17 @@ class Recovery {
       for (const std::string& k : kept) message += "; " + k;
       RaiseError(ErrorCode::kDeviceIoError, message);
     }
-    // Now the old files' second names go when finished, the new files' when undone; a
-    // name that holds the only copy of a target's old file is never removed.
+    // Now the old files' names go when finished, the new files' when undone, and any second
+    // name of what a target holds; a name that holds the only copy of a target's old file
+    // is never removed.
     for (size_t i = 0; i < entries.size(); ++i) {
       const CommitEntry& e = entries[i];
       if (fds[i] < 0) continue;
       const uint64_t target = InodeOf(disk_, fds[i], e.base, file);
       for (const std::string* name : {&e.new_name, &e.aside}) {
         const uint64_t held = InodeOf(disk_, fds[i], *name, file);
-        if (held == 0 || held == target) continue;
-        if (!all_in_place && held == e.old_ino) {
+        if (held == 0) continue;
+        if (!all_in_place && held == e.old_ino && held != target) {
           Warn("warning: the previous " + e.base + " is kept as " + QuoteName(InDir(e.dir, *name)) +
                ", since " + QuoteName(InDir(e.dir, e.base)) + " was changed by another program");
           continue;
@@ -516,7 +514,7 @@ class Recovery {
 
   pc::Machine& machine_;
   pc::Disk& disk_;
-  std::vector<DirectoryLock>& held_;
+  const std::vector<DirectoryLock>& held_;
   std::deque<Opened> opened_;  // a deque: locks point at the paths
 };
 
