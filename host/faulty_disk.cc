@@ -43,6 +43,11 @@ int FaultyDisk::calls(DiskOp op) const {
 
 int FaultyDisk::Fails(DiskOp op, const std::string& path, const std::string& other_path) {
   ++calls_[op];
+  ++total_calls_;
+  if (crash_after_ >= 0 && total_calls_ > crash_after_) {
+    ++injected_;
+    return EIO;
+  }
   int error = 0;
   for (auto& planned : faults_) {
     const DiskFault& f = planned.fault;

@@ -64,7 +64,16 @@ class FaultyDisk : public pc::Disk {
   explicit FaultyDisk(pc::Disk& inner) : inner_(inner) {}
 
   void Inject(DiskFault fault) { faults_.push_back({std::move(fault), 0}); }
-  void Clear() { faults_.clear(); }
+  // From this disk's point of view the process ends right after its `call`-th call (from
+  // 1, of any kind): every later call fails with EIO and does nothing, except that Close
+  // still lets the descriptor go, as the end of a process does (its locks with it).
+  void CrashAfter(int call) { crash_after_ = call; }
+  void Clear() {
+    faults_.clear();
+    crash_after_ = -1;
+  }
+  // Calls of every kind so far.
+  int total_calls() const { return total_calls_; }
   // How many calls of a kind were made, failed ones included.
   int calls(DiskOp op) const;
   // How many calls were failed on purpose.
@@ -114,6 +123,8 @@ class FaultyDisk : public pc::Disk {
   std::map<DiskOp, int> calls_;
   std::map<int, std::string> open_paths_;
   int injected_ = 0;
+  int total_calls_ = 0;
+  int crash_after_ = -1;
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include "lexforge/information_page.h"
 #include "lexforge/title_screen.h"
 #include "runtime/console.h"
+#include "runtime/files.h"
 
 namespace lexforge {
 
@@ -27,6 +28,9 @@ Screen Show(Screen screen, RunState& state) {
 }  // namespace
 
 void Run() {
+  // Category files go into the current directory: a replace of one that an earlier run
+  // left unfinished there is finished or undone before anything else.
+  runtime::RecoverOutput(".");
   runtime::ClearScreen();
   RunState state;
   state.InfoLineCount = kInfoLineCount;

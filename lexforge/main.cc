@@ -35,9 +35,12 @@ static int RunFullScreen() {
     result = runtime::RunProgram([] { lexforge::Run(); });
   } catch (const std::exception& e) {
     // Unwinding has discarded any unfinished category file; the terminal comes back next.
-    result = {1, e.what()};
+    result = {1, e.what(), {}};
   }
   term.reset();
+  for (const std::string& warning : result.warnings) {
+    std::fprintf(stderr, "lexforge: %s\n", warning.c_str());
+  }
   if (!result.message.empty()) std::fprintf(stderr, "lexforge: %s\n", result.message.c_str());
   return result.status;
 }

@@ -22,15 +22,15 @@ ProgramResult Finish(int status, std::string message = {}) {
   Files& files = Session::Current().files();
   if (status != 0) {
     files.DiscardAll();
-    return {status, std::move(message)};
+    return {status, std::move(message), {}};
   }
   try {
     files.CloseAll();
   } catch (const RuntimeError& e) {
     files.DiscardAll();
-    return {1, e.what()};
+    return {1, e.what(), {}};
   }
-  return {0, {}};
+  return {0, {}, {}};
 }
 
 }  // namespace
@@ -70,13 +70,17 @@ ProgramResult RunTrapped(const std::function<void()>& body) {
 }  // namespace
 
 ProgramResult RunProgram(const std::function<void()>& body) {
+  ProgramResult result;
   try {
-    return RunTrapped(body);
+    result = RunTrapped(body);
   } catch (const std::bad_alloc&) {
     // Out of memory even while ending: what is still open is thrown away.
     Session::Current().files().DiscardAll();
-    return {1, "out of memory"};
+    result = {1, "out of memory", {}};
   }
+  result.warnings = std::move(Session::Current().warnings);
+  Session::Current().warnings.clear();
+  return result;
 }
 
 }  // namespace runtime

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace runtime {
 
@@ -58,7 +59,8 @@ void SetErrorTrap(ErrorTrap trap);
 
 struct ProgramResult {
   int status = 0;
-  std::string message;  // the error stop's one-line message, empty otherwise
+  std::string message;                // the error stop's one-line message, empty otherwise
+  std::vector<std::string> warnings;  // the session's warnings, in the order they came
 };
 
 // Runs a program body under the run-time's rules: a run-time error runs the error trap if

@@ -187,7 +187,7 @@ void Files::Open(std::string_view name, int number, FileMode mode, int record_le
       break;
     case FileMode::kOutput:
       if (!resolved.exists) CheckNewFileName(dos_name);
-      slot = std::make_unique<NumberedFile>(std::in_place_type<OutputFile>, disk, dos_name,
+      slot = std::make_unique<NumberedFile>(std::in_place_type<OutputFile>, machine_, dos_name,
                                             resolved.path);
       break;
     case FileMode::kRecord:
@@ -224,6 +224,13 @@ void Files::DiscardAll() {
 
 void OpenFile(std::string_view name, int number, FileMode mode, int record_length) {
   Table().Open(name, number, mode, record_length);
+}
+
+void RecoverOutput(std::string_view name) {
+  const pc::ResolvedName resolved = Machine().Resolve(name);
+  // A name that leads nowhere is the open's to report.
+  if (resolved.error != pc::NameError::kNone) return;
+  OutputFile::Recover(Machine(), std::string(name), resolved.path);
 }
 
 int FreeFile() {

@@ -16,6 +16,12 @@ enum class FileMode { kInput, kOutput, kRecord };
 // kRecord: fixed records of record_length bytes of a regular file, read only; a missing
 // file reads as empty and is not created.
 void OpenFile(std::string_view name, int number, FileMode mode, int record_length = 0);
+// Before a program writes the output file `name` (or, when `name` is a directory, any file
+// in it): an interrupted replace of a commit in that directory (a process killed or a power
+// cut while closing output files) is finished or undone and what it left is removed, under
+// the directory's lock. A name that cannot be resolved is passed over (opening it will say
+// why). Failures are run-time errors; a leftover that cannot be removed is a warning.
+void RecoverOutput(std::string_view name);
 // The lowest file number that no open file uses (1-255); 0 when every number is in use.
 int FreeFile();
 // Closes a file; an output file then replaces its target. Closing a closed number is a no-op.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pc/machine.h"
 #include "runtime/errors.h"
@@ -32,6 +34,9 @@ class Session {
   uint8_t attribute = 0x07;  // current colours, as a cell attribute
   bool wrapped = false;      // the last print ended in column 80 and moved to the next row
   ErrorTrap error_trap;      // empty: the error stop
+  // Things the run could not tidy up but that did not make it fail (a leftover file that
+  // could not be removed), one line each, for the program to report on standard error.
+  std::vector<std::string> warnings;
   // Blocks of the far heap in use, first segment to paragraphs (runtime/far_memory.h).
   std::map<uint16_t, uint32_t> far_blocks;
   Files& files() { return *files_; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "host/batch.h"
@@ -77,6 +78,9 @@ static int RunMain(int argc, char** argv) {
   // The screen first, then why the run failed, so a log reads in order. The bulletins are
   // committed or discarded by now, so a closed pipe here cannot touch them.
   const int output_error = batch.Finish(machine.memory);
+  for (const std::string& warning : result.warnings) {
+    std::fprintf(stderr, "skeldrin: %s\n", warning.c_str());
+  }
   if (!failure.empty()) std::fprintf(stderr, "skeldrin: %s\n", failure.c_str());
   if (!result.message.empty()) std::fprintf(stderr, "skeldrin: %s\n", result.message.c_str());
   return WithOutputError(result.status, output_error);

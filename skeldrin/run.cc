@@ -67,6 +67,13 @@ void Run(std::string& failure) {
   *phase = Phase::kConfiguration;
   const Configuration config = ReadConfiguration(kConfigurationFile);
 
+  // Once the bulletins' directories are known, a replace of the pair that an earlier run
+  // left unfinished (killed, or cut off by a power failure) is finished or undone there,
+  // whatever becomes of this run.
+  *phase = Phase::kBulletins;
+  runtime::RecoverOutput(config.plain_bulletin());
+  runtime::RecoverOutput(config.ansi_bulletin());
+
   *phase = Phase::kPlayers;
   const RankTable table = RankPlayers(kPlayerFile);
 

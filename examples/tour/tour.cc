@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     runtime::Session session(machine);
     result = runtime::RunProgram([] { tour::Run(); });
   } catch (const std::exception& e) {
-    result = {1, e.what()};
+    result = {1, e.what(), {}};
   }
   term.reset();
   if (!result.message.empty()) std::fprintf(stderr, "tour: %s\n", result.message.c_str());

@@ -157,6 +157,75 @@ TEST_F(FilesTest, WithoutUnnamedFilesAShortHiddenNameStandsIn) {
   }
 }
 
+// The process ends right after any disk call of writing and replacing a file (SIGKILL, a
+// power cut: from the disk's point of view nothing more happens). The next run that writes
+// there, or that only gets ready to and then fails, leaves one whole file, the old one or
+// the crashed run's, and nothing beside it.
+struct CrashCase {
+  const char* name;
+  testing_support::LimitedDisk::Lacks lacks;
+};
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputCrashTest : public FilesTest, public ::testing::WithParamInterface<CrashCase> {
+ protected:
+  void WriteCategory(const std::string& word) {
+    runtime::OpenFile("CAT05.DAT", 1, FileMode::kOutput);
+    runtime::WriteLine(1, word);
+    runtime::CloseFile(1);
+  }
+  testing_support::LimitedDisk base{GetParam().lacks};
+};
+
+TEST_P(OutputCrashTest, TheNextRunLeavesOneWholeFileAndNothingElse) {
+  host::FaultyDisk counting(base);
+  machine.PlugDisk(&counting);
+  dir.Write("CAT05.DAT", "OLD\r\n");
+  WriteCategory("CRASHED");
+  const int calls = counting.total_calls();
+  int finished = 0;
+  int undone = 0;
+  for (const bool next_commits : {true, false}) {
+    for (int after = 0; after < calls; ++after) {
+      SCOPED_TRACE(std::string(next_commits ? "next run commits" : "next run fails") +
+                   ", crash after disk call " + std::to_string(after));
+      dir.Write("CAT05.DAT", "OLD\r\n");
+      host::FaultyDisk crashing(base);
+      crashing.CrashAfter(after);
+      machine.PlugDisk(&crashing);
+      try {
+        WriteCategory("CRASHED");
+      } catch (const runtime::RuntimeError&) {
+      }
+      session.files().DiscardAll();
+      session.warnings.clear();
+      machine.PlugDisk(&base);
+      if (next_commits) {
+        WriteCategory("NEXT");
+        EXPECT_EQ(dir.Read("CAT05.DAT"), "NEXT\r\n");
+      } else {
+        runtime::RecoverOutput("CAT05.DAT");
+        const std::string got = dir.Read("CAT05.DAT");
+        EXPECT_TRUE(got == "OLD\r\n" || got == "CRASHED\r\n") << got;
+        (got == "OLD\r\n" ? undone : finished)++;
+      }
+      EXPECT_EQ(dir.Listing(), "CAT05.DAT");
+      EXPECT_TRUE(session.warnings.empty()) << session.warnings.front();
+    }
+  }
+  EXPECT_GT(finished, 0);
+  EXPECT_GT(undone, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FilesTest, OutputCrashTest,
+    ::testing::Values(CrashCase{"ModernFileSystem", {}}, CrashCase{"NoUnnamedFiles", {true, false}},
+                      CrashCase{"NoExchangingRename", {false, true}},
+                      CrashCase{"NeitherUnnamedFilesNorExchange", {true, true}}),
+    [](const ::testing::TestParamInfo<CrashCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
 // A failed disk call in any file service is a run-time error of its kind that names the
 // file, and leaves every file on disk as it was, with no temporary file beside it.
 struct DiskFaultCase {
@@ -231,11 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     ErrorCode::kPermissionDenied,
                                     "'OUT.TXT': cannot create: Permission denied"},
                       DiskFaultCase{"ReadOnlyFileSystemAtCreate",
-                                    {DiskOp::kOpen, EROFS, 2, "."},
+                                    {DiskOp::kOpen, EROFS, 3, "."},
                                     ErrorCode::kPermissionDenied,
                                     "'OUT.TXT': cannot create: Read-only file system"},
                       DiskFaultCase{"DiskFullAtCreate",
-                                    {DiskOp::kOpen, ENOSPC, 2, "."},
+                                    {DiskOp::kOpen, ENOSPC, 3, "."},
                                     ErrorCode::kDiskFull,
                                     "'OUT.TXT': cannot create: No space left on device"},
                       DiskFaultCase{"DiskFullOnWrite",
@@ -251,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     ErrorCode::kDeviceIoError,
                                     "'OUT.TXT': cannot write: Input/output error"},
                       DiskFaultCase{"QuotaOnClose",
-                                    {DiskOp::kClose, EDQUOT, 1, "."},
+                                    {DiskOp::kClose, EDQUOT, 2, "."},
                                     ErrorCode::kDiskFull,
                                     "'OUT.TXT': cannot write: Disk quota exceeded"},
                       DiskFaultCase{"CannotLinkTheNewFile",

@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/faulty_disk.h"
 #include "host/headless.h"
@@ -71,7 +73,9 @@ class BulletinFilesTest : public ::testing::Test {
   int Run() {
     runtime::Session session(machine_);
     failure_.clear();
-    return runtime::RunProgram([this] { skeldrin::Run(failure_); }).status;
+    runtime::ProgramResult result = runtime::RunProgram([this] { skeldrin::Run(failure_); });
+    warnings_ = std::move(result.warnings);
+    return result.status;
   }
 
   // Both bulletins are last run's, or both are the pair `plain` and `ansi`; nothing else is
@@ -86,6 +90,7 @@ class BulletinFilesTest : public ::testing::Test {
   pc::Machine machine_;
   host::Headless host_;
   std::string failure_;
+  std::vector<std::string> warnings_;
 };
 
 // The bulletins a clean run writes for the game in the current directory, read from a copy.
@@ -271,15 +276,17 @@ TEST_P(BulletinPairTest, AFailedDiskCallLeavesBothOldBulletins) {
       faulty.Inject({kind, EIO, nth});
       machine_.PlugDisk(&faulty);
       const int status = Run();
-      // Only calls whose failure costs nothing may let the run succeed: keeping the old
-      // file's owner and mode, closing what was only read, a name lookup that the resolver
-      // makes again by listing the directory, and removing a replaced old bulletin, which
-      // can only leave it behind under its hidden name.
+      // Only calls whose failure costs nothing may let the run succeed unremarked: keeping
+      // the old file's owner and mode, closing what was only read, letting a lock go, a name
+      // lookup that the resolver makes again by listing the directory. Any other may only
+      // leave something for the next run to tidy up (a leftover not removed, a directory
+      // not synced once the pair is in place), and says so in a warning.
       using host::DiskOp;
       if (status == kSuccess) {
-        EXPECT_TRUE(kind == DiskOp::kChangeOwner || kind == DiskOp::kChangeMode ||
-                    kind == DiskOp::kClose || kind == DiskOp::kStat || kind == DiskOp::kUnlink)
-            << "a failure the run did not notice";
+        if (kind != DiskOp::kChangeOwner && kind != DiskOp::kChangeMode && kind != DiskOp::kClose &&
+            kind != DiskOp::kStat && kind != DiskOp::kLock) {
+          EXPECT_EQ(warnings_.size(), 1u) << "a failure the run neither noticed nor reported";
+        }
         if (kind == DiskOp::kUnlink) {
           for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
             if (e.path().filename().string().rfind(".tv", 0) == 0) std::filesystem::remove(e);
@@ -332,6 +339,48 @@ TEST_P(BulletinPairTest, ASignalAtAnyDiskCallLeavesOneRunsPairAndNoTemporaryFile
   EXPECT_GT(new_pairs, 0);
 }
 
+// The process ends right after any disk call of a run (SIGKILL, a power cut: from the
+// disk's point of view nothing more happens). The next run, whether it writes its own pair
+// or fails on its player file before writing anything, leaves exactly one run's pair and
+// nothing else: the crashed commit is finished or undone and what it left removed.
+TEST_P(BulletinPairTest, ACrashAtAnyDiskCallIsPutRightByTheNextRun) {
+  host::FaultyDisk counting(base_);
+  const Pair crashed = Reference(counting);
+  const int calls = counting.total_calls();
+  dir_.Write("player.dat", Player("Bob", 99));
+  OldBulletins();
+  ASSERT_EQ(Run(), kSuccess);
+  const Pair next = {dir_.Read("TVBULL.TXT"), dir_.Read("TVBULL.ANS")};
+  int finished = 0;
+  int undone = 0;
+  for (const bool next_commits : {true, false}) {
+    for (int after = 0; after < calls; ++after) {
+      SCOPED_TRACE(std::string(next_commits ? "next run commits" : "next run fails") +
+                   ", crash after disk call " + std::to_string(after));
+      OldBulletins();
+      dir_.Write("player.dat", Player("Amy", 12));
+      host::FaultyDisk crashing(base_);
+      crashing.CrashAfter(after);
+      machine_.PlugDisk(&crashing);
+      Run();
+      machine_.PlugDisk(&base_);
+      dir_.Write("player.dat", Player("Bob", next_commits ? 99 : std::nanf("")));
+      if (next_commits) {
+        EXPECT_EQ(Run(), kSuccess) << failure_;
+        ExpectOneRunsPair(true, next.plain, next.ansi);
+      } else {
+        EXPECT_EQ(Run(), kPlayerFileError) << failure_;
+        const bool replaced = dir_.Read("TVBULL.TXT") != kOldPlain;
+        (replaced ? finished : undone)++;
+        ExpectOneRunsPair(replaced, crashed.plain, crashed.ansi);
+      }
+      EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+    }
+  }
+  EXPECT_GT(finished, 0);
+  EXPECT_GT(undone, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(SkeldrinRunTest, BulletinPairTest,
                          ::testing::Values(FileSystemCase{"ModernFileSystem", {}},
                                            FileSystemCase{"NoUnnamedFiles", {true, false}},
@@ -341,6 +390,88 @@ INSTANTIATE_TEST_SUITE_P(SkeldrinRunTest, BulletinPairTest,
                          [](const ::testing::TestParamInfo<FileSystemCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+// --- Replacing the pair when putting back fails too ----------------------------------------
+
+std::string HiddenFile(const TempDir& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.size() == 11 && name.rfind(".tv", 0) == 0) return name;
+  }
+  return {};
+}
+
+// The ANSI bulletin's link fails, and so does giving the plain bulletin its old file back:
+// the old file is kept, under the name the message gives, with the commit's record; the
+// next run puts the old pair back even though it then fails itself.
+TEST_F(BulletinFilesTest, WhenUndoingFailsTooTheOldFileIsKeptAndTheNextRunPutsItBack) {
+  Game();
+  host::FaultyDisk faulty(host::SystemDisk());
+  faulty.Inject({host::DiskOp::kLink, EIO, 2});
+  faulty.Inject({host::DiskOp::kRename, EIO, 2});
+  machine_.PlugDisk(&faulty);
+  EXPECT_EQ(Run(), kBulletinError);
+  const std::string kept = HiddenFile(dir_);
+  ASSERT_NE(kept, "") << dir_.Listing();
+  EXPECT_EQ(dir_.Read(kept), kOldPlain);
+  EXPECT_EQ(failure_,
+            "'TVBULL.ANS': cannot replace: Input/output error; the previous TVBULL.TXT "
+            "is kept as '" +
+                dir_.File(kept) + "'");
+  EXPECT_EQ(dir_.Read("TVBULL.ANS"), kOldAnsi);
+  EXPECT_TRUE(dir_.Exists(".tv-commit"));
+
+  machine_.PlugDisk(&host::SystemDisk());
+  dir_.Write("player.dat", Player("Bob", std::nanf("")));
+  EXPECT_EQ(Run(), kPlayerFileError);
+  ExpectOneRunsPair(false, "", "");
+}
+
+// Removing the old plain bulletin's hidden name fails once the pair is in place: the run
+// succeeds, names the leftover in a warning, and the next run removes it.
+TEST_F(BulletinFilesTest, ALeftoverThatCannotBeRemovedIsAWarningAndTheNextRunRemovesIt) {
+  Game();
+  host::FaultyDisk faulty(host::SystemDisk());
+  faulty.Inject({host::DiskOp::kUnlink, EIO, 1});
+  machine_.PlugDisk(&faulty);
+  EXPECT_EQ(Run(), kSuccess) << failure_;
+  const std::string left = HiddenFile(dir_);
+  ASSERT_NE(left, "") << dir_.Listing();
+  EXPECT_EQ(dir_.Read(left), kOldPlain);
+  EXPECT_EQ(warnings_, std::vector<std::string>{"warning: cannot remove '" + dir_.File(left) +
+                                                "': Input/output error"});
+  const std::string plain = dir_.Read("TVBULL.TXT");
+  EXPECT_NE(plain, kOldPlain);
+
+  machine_.PlugDisk(&host::SystemDisk());
+  dir_.Write("player.dat", Player("Bob", std::nanf("")));
+  EXPECT_EQ(Run(), kPlayerFileError);
+  EXPECT_EQ(dir_.Listing(), kGameListing);
+  EXPECT_EQ(dir_.Read("TVBULL.TXT"), plain);
+}
+
+// A commit record that others may write is not followed: it could name any file.
+TEST_F(BulletinFilesTest, ACommitRecordOthersCouldHaveWrittenIsLeftAlone) {
+  Game();
+  dir_.Write("victim", "keep me");
+  struct stat st {};
+  ASSERT_EQ(stat(dir_.File("victim").c_str(), &st), 0);
+  const auto field = [](const std::string& text) {
+    return std::to_string(text.size()) + " " + text + "\n";
+  };
+  // "Undo the creation of victim": its inode is the new file's, and there was no old one.
+  dir_.Write(".tv-commit", "TARN-VEX commit 1\n" + field("1") + field(dir_.path()) +
+                               field("victim") + field(".tvaaaaaaaa") + field(".tvbbbbbbbb") +
+                               field(std::to_string(st.st_ino)) + field("0") + "end\n");
+  ASSERT_EQ(chmod(dir_.File(".tv-commit").c_str(), 0666), 0);
+  EXPECT_EQ(Run(), kBulletinError) << failure_;  // the commit cannot write its own record
+  EXPECT_EQ(dir_.Read("victim"), "keep me");
+  ASSERT_FALSE(warnings_.empty());
+  EXPECT_EQ(warnings_.front(),
+            "warning: '" + dir_.File(".tv-commit") + "': not a record of this user's; left alone");
+  EXPECT_EQ(dir_.Read("TVBULL.TXT"), kOldPlain);
+  EXPECT_EQ(dir_.Read("TVBULL.ANS"), kOldAnsi);
+}
 
 // --- Overlapping runs ---------------------------------------------------------------------
 
