@@ -20,7 +20,8 @@ CMAKE_INPUTS := CMakePresets.json $(shell find . -path ./build -prune -o \
 
 configure: deps build/$(PRESET)/.configured
 
-build/%/.configured: $(CMAKE_INPUTS)
+# After deps, also under make -j: a fresh machine has no cmake until deps has installed it.
+build/%/.configured: $(CMAKE_INPUTS) | deps
 	@cmake --preset $* >/dev/null
 	@touch $@
 
@@ -46,8 +47,12 @@ bulletin: all
 	@echo; echo "=== $$(sed -n 9p examples/tarnvex.cnf | tr -d '\r') (ANSI) ==="
 	@tail -n +3 "$(SCRATCH)/bulletin/$$(sed -n 9p examples/tarnvex.cnf | tr -d '\r')"; printf '\033[0m\n'
 
+# ctest pads every result line to the longest test name of the run; the padding is squeezed
+# out, so a line is as long as its own test's name.
 test: all
-	ctest --preset $(PRESET)
+	@echo ctest --preset $(PRESET)
+	@set -o pipefail; ctest --preset $(PRESET) | \
+	  sed -u -E 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: [^ ]+) \.+ +/\1  /'
 
 asan: deps build/asan/.configured
 	cmake --build --preset asan -j $(JOBS)
