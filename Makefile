@@ -47,12 +47,13 @@ bulletin: all
 	@echo; echo "=== $$(sed -n 9p examples/tarnvex.cnf | tr -d '\r') (ANSI) ==="
 	@tail -n +3 "$(SCRATCH)/bulletin/$$(sed -n 9p examples/tarnvex.cnf | tr -d '\r')"; printf '\033[0m\n'
 
-# ctest pads every result line to the longest test name of the run; the padding is squeezed
-# out, so a line is as long as its own test's name.
+# ctest pads every result line to the longest test name of the run and announces each test
+# before its result. One line per test here, the result first and the name last, unpadded;
+# the failures' output and the summary come through as ctest writes them.
 test: all
 	@echo ctest --preset $(PRESET)
-	@set -o pipefail; ctest --preset $(PRESET) | \
-	  sed -u -E 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: [^ ]+) \.+ +/\1  /'
+	@set -o pipefail; ctest --preset $(PRESET) | sed -u -E -e '/^ +Start +[0-9]+: /d' \
+	  -e 's/^ *([0-9]+\/[0-9]+) Test +#[0-9]+: ([^ ]+) \.* *(.*[^ ]) +([0-9.]+ sec)$$/\1 \3 \4  \2/'
 
 asan: deps build/asan/.configured
 	cmake --build --preset asan -j $(JOBS)
