@@ -8,8 +8,12 @@ SCRATCH ?= build/scratch
 
 .PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean
 
+# Under make -jN the build shares make's job slots (a -j of its own would make the inner make
+# warn and leave the jobserver); otherwise it runs JOBS at once.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+
 all: configure
-	cmake --build --preset $(PRESET) -j $(JOBS)
+	+cmake --build --preset $(PRESET) $(BUILD_JOBS)
 
 deps:
 	@tools/deps.sh
@@ -56,7 +60,7 @@ test: all
 	  -e 's/^ *([0-9]+\/[0-9]+) Test +#[0-9]+: ([^ ]+) \.* *(.*[^ ]) +([0-9.]+ sec)$$/\1 \3 \4  \2/'
 
 asan: deps build/asan/.configured
-	cmake --build --preset asan -j $(JOBS)
+	+cmake --build --preset asan $(BUILD_JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
 
 bench: all
