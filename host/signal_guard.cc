@@ -72,7 +72,11 @@ void Wake() {
 // Whether our process group has the terminal. Only then are its modes and screen ours to
 // set: from the background, setting them stops the process (SIGTTOU), even inside a handler
 // on its way out, and would upset the job that has the terminal now.
-bool InForeground() { return tcgetpgrp(g.mode_fd) == getpgrp(); }
+// A terminal that is not the controlling one has no job control, and is always ours.
+bool InForeground() {
+  const pid_t foreground = tcgetpgrp(g.mode_fd);
+  return foreground < 0 || foreground == getpgrp();
+}
 
 // Holds SIGTTOU back while it lives, so a group that loses the terminal between the check
 // and the call is not stopped there.

@@ -50,7 +50,11 @@ class TtouHeld {
 
 }  // namespace
 
-bool TtyDevice::InForeground() const { return tcgetpgrp(in_fd_) == getpgrp(); }
+bool TtyDevice::InForeground() const {
+  // A terminal that is not the controlling one (su -c, setsid) has no job control to obey.
+  const pid_t foreground = tcgetpgrp(in_fd_);
+  return foreground < 0 || foreground == getpgrp();
+}
 
 void TtyDevice::EnterRaw() {
   if (!InForeground()) {

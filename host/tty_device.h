@@ -43,7 +43,8 @@ class TtyDevice {
   // been read stays for whoever reads the terminal next (the shell). In the background it
   // leaves the terminal alone, and never stops the process.
   void RestoreModes();
-  // Whether the process's group is the terminal's foreground group.
+  // Whether the process's group is the terminal's foreground group, or the terminal is not
+  // the process's controlling terminal (then no job control applies).
   bool InForeground() const;
 
   const termios& saved() const { return saved_; }

@@ -1,6 +1,7 @@
 // LEXFORGE started where the terminal belongs to another process group: waits, ends, never hangs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -113,6 +114,26 @@ TEST(LexforgeBackgroundTest, WithStopsIgnoredItRefusesInsteadOfDrawingOverTheShe
   EXPECT_TRUE(term.Contains("status 1")) << term.Dump();
   EXPECT_TRUE(term.Contains("lexforge: needs the terminal in the foreground")) << term.Dump();
   ExpectNothingDrawn(term);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LexforgeBackgroundTest, OnATerminalThatIsNotItsControllingOneItRuns) {
+  // As under `su -c`: a session of its own, the terminal only on its descriptors, so no job
+  // control applies and the program has the terminal to itself.
+  const testing_support::TempDir dir(false);
+  testing_support::PtyOptions options;
+  options.args = {"-w", kLexforge};
+  options.dir = dir.path();
+  PtyTerm term("/usr/bin/setsid", options);
+  ASSERT_TRUE(term.WaitFor([&] { return term.Contains(kTitle); }, seconds(5), "the title"));
+  term.SendKeys("\x1b[C\x1b[C\r");  // Exit
+  const auto status = term.WaitExit();
+  ASSERT_TRUE(status.has_value()) << term.Dump();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << testing_support::DescribeStatus(*status);
 }
 
 }  // namespace
