@@ -54,14 +54,18 @@ bulletin: all
 # ctest pads every result line to the longest test name of the run and announces each test
 # before its result. One line per test here, the result first and the name last, unpadded;
 # the failures' output and the summary come through as ctest writes them.
+CTEST_LINES := sed -u -E -e '/^ +Start +[0-9]+: /d' \
+  -e 's/^ *([0-9]+\/[0-9]+) Test +\#[0-9]+: ([^ ]+) \.* *(.*[^ ]) +([0-9.]+ sec)$$/\1 \3 \4  \2/'
+
 test: all
 	@echo ctest --preset $(PRESET)
-	@set -o pipefail; ctest --preset $(PRESET) | sed -u -E -e '/^ +Start +[0-9]+: /d' \
-	  -e 's/^ *([0-9]+\/[0-9]+) Test +#[0-9]+: ([^ ]+) \.* *(.*[^ ]) +([0-9.]+ sec)$$/\1 \3 \4  \2/'
+	@set -o pipefail; ctest --preset $(PRESET) | $(CTEST_LINES)
 
 asan: deps build/asan/.configured
 	+cmake --build --preset asan $(BUILD_JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+	@echo ctest --preset asan
+	@set -o pipefail; ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --preset asan | $(CTEST_LINES)
 
 bench: all
 	build/$(PRESET)/bench/tv_bench
