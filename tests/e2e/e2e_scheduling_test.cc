@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -69,6 +70,8 @@ struct CronCase {
   bool with_configuration;
   const char* logged;  // what the line gives the system log; "" for nothing
 };
+
+void PrintTo(const CronCase& c, std::ostream* os) { *os << c.name; }
 
 class CronLineTest : public ::testing::TestWithParam<CronCase> {};
 
