@@ -8,8 +8,12 @@ SCRATCH ?= build/scratch
 
 .PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean
 
+# Under make -jN the build shares make's job slots (a -j of its own would make the inner make
+# warn and leave the jobserver); otherwise it runs JOBS at once.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+
 all: configure
-	cmake --build --preset $(PRESET) -j $(JOBS)
+	+cmake --build --preset $(PRESET) $(BUILD_JOBS)
 
 deps:
 	@tools/deps.sh
@@ -20,7 +24,8 @@ CMAKE_INPUTS := CMakePresets.json $(shell find . -path ./build -prune -o \
 
 configure: deps build/$(PRESET)/.configured
 
-build/%/.configured: $(CMAKE_INPUTS)
+# After deps, also under make -j: a fresh machine has no cmake until deps has installed it.
+build/%/.configured: $(CMAKE_INPUTS) | deps
 	@cmake --preset $* >/dev/null
 	@touch $@
 
@@ -46,12 +51,21 @@ bulletin: all
 	@echo; echo "=== $$(sed -n 9p examples/tarnvex.cnf | tr -d '\r') (ANSI) ==="
 	@tail -n +3 "$(SCRATCH)/bulletin/$$(sed -n 9p examples/tarnvex.cnf | tr -d '\r')"; printf '\033[0m\n'
 
+# ctest pads every result line to the longest test name of the run and announces each test
+# before its result. One line per test here, the result first and the name last, unpadded;
+# the failures' output and the summary come through as ctest writes them.
+CTEST_LINES := sed -u -E -e '/^ +Start +[0-9]+: /d' \
+  -e 's/^ *([0-9]+\/[0-9]+) Test +\#[0-9]+: ([^ ]+) \.* *(.*[^ ]) +([0-9.]+ sec)$$/\1 \3 \4  \2/'
+
 test: all
-	ctest --preset $(PRESET)
+	@echo ctest --preset $(PRESET)
+	@set -o pipefail; ctest --preset $(PRESET) | $(CTEST_LINES)
 
 asan: deps build/asan/.configured
-	cmake --build --preset asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+	+cmake --build --preset asan $(BUILD_JOBS)
+	@echo ctest --preset asan
+	@set -o pipefail; ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --preset asan | $(CTEST_LINES)
 
 bench: all
 	build/$(PRESET)/bench/tv_bench

@@ -37,8 +37,17 @@ Scratch& Scratch::Get() {
 }
 
 Scratch::Scratch() {
-  std::error_code ignored;
-  std::string base = fs::is_directory("/dev/shm", ignored) ? "/dev/shm" : fs::temp_directory_path();
+  // TMPDIR when it is set; otherwise memory (/dev/shm) where it may be written, since a
+  // fuzzing run rewrites its files many thousands of times a second.
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string base;
+  if (tmpdir != nullptr && *tmpdir != '\0') {
+    base = tmpdir;
+  } else if (access("/dev/shm", W_OK | X_OK) == 0) {
+    base = "/dev/shm";
+  } else {
+    base = "/tmp";
+  }
   std::string pattern = base + "/tv-fuzz-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     Fail(__FILE__, __LINE__, "cannot make the scratch directory under " + base);

@@ -69,9 +69,39 @@ void Wake() {
   [[maybe_unused]] const ssize_t n = write(g.wake[1], &byte, 1);
 }
 
+// Whether our process group has the terminal. Only then are its modes and screen ours to
+// set: from the background, setting them stops the process (SIGTTOU), even inside a handler
+// on its way out, and would upset the job that has the terminal now.
+// A terminal that is not the controlling one has no job control, and is always ours.
+bool InForeground() {
+  const pid_t foreground = tcgetpgrp(g.mode_fd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+// Holds SIGTTOU back while it lives, so a group that loses the terminal between the check
+// and the call is not stopped there.
+class TtouHeld {
+ public:
+  TtouHeld() {
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old_);
+  }
+  ~TtouHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  TtouHeld(const TtouHeld&) = delete;
+  TtouHeld& operator=(const TtouHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
 void GiveBack() {
   if (g.with_terminal == 0 || g.held == 0) return;
   g.held = 0;
+  // In the background the terminal is left as it is: whoever has it set its own modes.
+  const TtouHeld held;
+  if (!InForeground()) return;
   if (g.shaped != 0) {
     WriteSafely(g.leave_shaped, g.leave_shaped_len);
   } else {
@@ -82,8 +112,8 @@ void GiveBack() {
 
 void TakeAgain() {
   if (g.with_terminal == 0) return;
-  // Only in the foreground: from the background, touching the terminal stops us again.
-  if (tcgetpgrp(g.mode_fd) != getpgrp()) return;
+  const TtouHeld held;
+  if (!InForeground()) return;
   tcsetattr(g.mode_fd, TCSANOW, &g.raw);
   WriteSafely(g.enter, g.enter_len);
   g.held = 1;

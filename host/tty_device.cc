@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 namespace host {
 
@@ -28,15 +29,60 @@ TtyDevice::TtyDevice(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
 
 TtyDevice::~TtyDevice() { RestoreModes(); }
 
+namespace {
+
+// SIGTTOU held back while it lives (see RestoreModes).
+class TtouHeld {
+ public:
+  TtouHeld() {
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old_);
+  }
+  ~TtouHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  TtouHeld(const TtouHeld&) = delete;
+  TtouHeld& operator=(const TtouHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
+}  // namespace
+
+bool TtyDevice::InForeground() const {
+  // A terminal that is not the controlling one (su -c, setsid) has no job control to obey.
+  const pid_t foreground = tcgetpgrp(in_fd_);
+  return foreground < 0 || foreground == getpgrp();
+}
+
 void TtyDevice::EnterRaw() {
+  if (!InForeground()) {
+    // Started in the background: setting the modes (here the ones it already has) makes
+    // the kernel stop the process group with SIGTTOU until it is continued in the
+    // foreground, as for any job that needs the terminal. The call comes back without that
+    // when nothing would ever continue it (an orphaned group) or when SIGTTOU is ignored or
+    // blocked; then the program refuses instead of drawing over the foreground job.
+    tcsetattr(in_fd_, TCSANOW, &saved_);
+    if (!InForeground()) {
+      throw NoTerminal(
+          "needs the terminal in the foreground: it was started in the background, or by a "
+          "command that gives it a process group of its own (timeout: use timeout "
+          "--foreground)");
+    }
+  }
   if (tcsetattr(in_fd_, TCSANOW, &raw_) == 0) raw_on_ = true;
 }
 
 void TtyDevice::RestoreModes() {
   if (!raw_on_) return;
+  raw_on_ = false;
+  // Put back only while the terminal is ours: from the background the call would stop the
+  // process, and the job in the foreground has set its own modes.
+  const TtouHeld held;
+  if (!InForeground()) return;
   // Not TCSAFLUSH: keys typed after the program's last read belong to the shell.
   tcsetattr(in_fd_, TCSADRAIN, &saved_);
-  raw_on_ = false;
 }
 
 TermSize TtyDevice::Size() const {

@@ -35,10 +35,17 @@ class TtyDevice {
 
   // Raw input: no line editing, no echo, no flow control, CR arrives as CR, no output
   // processing; Ctrl+C, Ctrl+\ and Ctrl+Z still raise their signals. Reads never wait.
+  // Started in the background, the process first waits, stopped, until it is brought to the
+  // foreground; where nothing could bring it there (an orphaned process group, SIGTTOU
+  // ignored) it throws NoTerminal.
   void EnterRaw();
   // Puts the saved modes back once our output has reached the terminal. Input that has not
-  // been read stays for whoever reads the terminal next (the shell).
+  // been read stays for whoever reads the terminal next (the shell). In the background it
+  // leaves the terminal alone, and never stops the process.
   void RestoreModes();
+  // Whether the process's group is the terminal's foreground group, or the terminal is not
+  // the process's controlling terminal (then no job control applies).
+  bool InForeground() const;
 
   const termios& saved() const { return saved_; }
   const termios& raw() const { return raw_; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build and tests need are present. Run as root it
-# installs what is missing; otherwise it prints the one apt-get line to run. With `lint`,
+# installs what is missing; otherwise it prints the apt-get line for root to run (a fresh
+# Debian has no sudo). git and make come first, by hand: they fetch and run this. With `lint`,
 # the formatter and the linter are needed too; with `fuzz`, clang and its libFuzzer.
 set -euo pipefail
 
@@ -11,7 +12,6 @@ check() {  # check PACKAGE FILE
 }
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
-command -v make >/dev/null || need+=(make)
 check libgtest-dev /usr/include/gtest/gtest.h
 check libgmock-dev /usr/include/gmock/gmock.h
 check libbenchmark-dev /usr/include/benchmark/benchmark.h
@@ -39,12 +39,20 @@ fi
 [ ${#need[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-  echo "Installing missing packages: ${need[*]}" >&2
+  # apt's and dpkg's chatter (and debconf's warnings on a machine without apt-utils) go to a
+  # log; the terminal gets one line, and the log's end only if the install fails.
+  log=${TV_DEPS_LOG:-$(cd "$(dirname "$0")/.." && pwd)/build/deps.log}
+  mkdir -p "$(dirname "$log")"
+  echo "Installing the packages the build needs (log in $log): ${need[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >&2
+  if ! { apt-get update -q && apt-get install -y -q --no-install-recommends "${need[@]}"; } \
+      >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "Installing failed; the whole output is in $log" >&2
+    exit 1
+  fi
 else
-  echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get install ${need[*]}" >&2
+  echo "Missing packages. As root, install them with:" >&2
+  echo "  apt-get update && apt-get install -y ${need[*]}" >&2
   exit 1
 fi
