@@ -60,8 +60,8 @@ bool ScreenWriter::CellShows(const Text& text, pc::Adapter adapter, int row, int
   const uint8_t glyph = text[at];
   const Style style = StyleOf(text[at + 1], adapter, caps_.depth);
   const bool blank_glyph = glyph == 0 || glyph == ' ' || glyph == 0xFF || style.hidden;
-  const bool dark = !style.reverse && !style.underline &&
-                    (caps_.depth == ColourDepth::kNone || style.bg == 0);
+  const bool dark =
+      !style.reverse && !style.underline && (caps_.depth == ColourDepth::kNone || style.bg == 0);
   return !blank_glyph || !dark;
 }
 
@@ -446,8 +446,8 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
   std::copy(text_span.begin(), text_span.end(), text.begin());
   const bool notice = Overflows(text, adapter, cursor);
   const int needed_rows = notice ? NeededRows(text, adapter, cursor) : 0;
-  const bool full = !valid_ || adapter != shown_adapter_ || notice != notice_ ||
-                    needed_rows != notice_rows_;
+  const bool full =
+      !valid_ || adapter != shown_adapter_ || notice != notice_ || needed_rows != notice_rows_;
   notice_ = notice;
   notice_rows_ = needed_rows;
   bool everything = false;  // every cell must be written

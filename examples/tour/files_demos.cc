@@ -69,7 +69,8 @@ void DrivesDemo() {
   biosutil::SetDrive(letter, set);
   Line(3, "ListDrives   " + letters + "    the drives there are");
   Line(4, "GetDrive     " + current + "    the current drive");
-  Line(5, "DriveExists  " + letter + " " + Number(exists) + "   1: it can be made current, 0: no such drive");
+  Line(5, "DriveExists  " + letter + " " + Number(exists) +
+              "   1: it can be made current, 0: no such drive");
   Line(6, "SetDrive     " + letter + " " + Number(set) + "   1: " + letter + " is current now (\"" +
               current + "\" gives " + Number(set_colon) + ": more than a letter)");
   int row = 8;
@@ -86,8 +87,8 @@ void DrivesDemo() {
     Line(row++, drive + "  DriveMediaType  " + text + " (code " + Number(code) + ")");
     Line(row++, "    DiskClusters    " + Word(clusters) + " clusters, " + Word(free_clusters) +
                     " of them free,");
-    Line(row++, "                    each of " + Word(sectors) + " sectors of " + Word(bytes) +
-                    " bytes");
+    Line(row++,
+         "                    each of " + Word(sectors) + " sectors of " + Word(bytes) + " bytes");
     Line(row++, "    DiskSpace       " + Number(total) + " bytes, " + Number(free) + " free, " +
                     Number(used) + " used");
   }
@@ -147,7 +148,8 @@ void AttributesDemo() {
     ShowResult("No file here to show");
     return;
   }
-  Backdrop("File attributes", "Capitals R, H, S, A to keep, then Enter   Esc empties, twice goes back");
+  Backdrop("File attributes",
+           "Capitals R, H, S, A to keep, then Enter   Esc empties, twice goes back");
   Escape(EscapeKey::kSecondGoesBack);
   std::string attributes;
   int16_t ok = 0;

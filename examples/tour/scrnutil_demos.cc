@@ -267,9 +267,9 @@ void BitsDemo() {
   scrnutil::BinaryToWord(text_bits, from_text);
   Line(13, "SetBitText        bit 0 set: " + text_bits);
   Line(14, "BinaryToWord      of that text: " + Number(from_text));
-  ShowResult(*typed == value ? "Value " + Number(value) + " is " + binary
-                             : "Value " + Number(*typed) + " is the word " + Number(value) + ", " +
-                                   binary);
+  ShowResult(*typed == value
+                 ? "Value " + Number(value) + " is " + binary
+                 : "Value " + Number(*typed) + " is the word " + Number(value) + ", " + binary);
 }
 
 }  // namespace tour

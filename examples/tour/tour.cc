@@ -19,10 +19,10 @@
 #include "biosutil/files.h"
 #include "host/batch.h"
 #include "host/terminal.h"
-#include "pc/machine.h"
-#include "runtime/console.h"
 #include "pc/keyboard.h"
 #include "pc/keys.h"
+#include "pc/machine.h"
+#include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/numbers.h"
@@ -167,17 +167,27 @@ void WriteSample(const std::string& name, const std::vector<std::string_view>& l
 // directory: every change the tour makes lands on these copies.
 void MakeSamples() {
   WriteSample("NOTES.TXT", {"first line", "second line", "third line"});
-  WriteSample("README.TXT",
-              {"The tour's sample files", "", "This directory is the tour's own: it was made",
-               "when the tour started and goes when it ends, so", "the demonstrations can change "
-               "what they like.", "",
-               "  NOTES.TXT         three short lines", "  README.TXT        this text",
-               "  CAT05.DAT         a category file as LEXFORGE", "                    writes it",
-               "  HIDDEN.DAT        hidden, and archive", "  OLD.BAK           read-only",
-               "  A long name.text  a name DOS shows as an alias", "  SUBDIR            a directory",
-               "", "File attributes sets a file's attributes;",
-               "Directories and searches makes TOURDIR,", "writes a file in it and removes both.",
-               "", "Esc leaves the pager."});
+  WriteSample("README.TXT", {"The tour's sample files",
+                             "",
+                             "This directory is the tour's own: it was made",
+                             "when the tour started and goes when it ends, so",
+                             "the demonstrations can change "
+                             "what they like.",
+                             "",
+                             "  NOTES.TXT         three short lines",
+                             "  README.TXT        this text",
+                             "  CAT05.DAT         a category file as LEXFORGE",
+                             "                    writes it",
+                             "  HIDDEN.DAT        hidden, and archive",
+                             "  OLD.BAK           read-only",
+                             "  A long name.text  a name DOS shows as an alias",
+                             "  SUBDIR            a directory",
+                             "",
+                             "File attributes sets a file's attributes;",
+                             "Directories and searches makes TOURDIR,",
+                             "writes a file in it and removes both.",
+                             "",
+                             "Esc leaves the pager."});
   WriteSample("CAT05.DAT", {"ANIMALS", "3", "CAT", "DOG", "EMU"});
   WriteSample("HIDDEN.DAT", {"not shown by DIR"});
   WriteSample("OLD.BAK", {"kept as it was"});
@@ -197,7 +207,8 @@ void Run() {
   }
   int last = 1;
   for (;;) {
-    Backdrop("A tour of the SCRNUTIL and BIOSUTIL libraries", "Up/Down move   Enter chooses   Esc leaves");
+    Backdrop("A tour of the SCRNUTIL and BIOSUTIL libraries",
+             "Up/Down move   Enter chooses   Esc leaves");
     const int choice = Choose(6, 20, "Choose a part", sections, last);
     if (choice == 0) break;
     last = choice;

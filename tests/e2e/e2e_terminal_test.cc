@@ -69,8 +69,9 @@ TEST_F(LexforgeTerminalTest, SmallTerminalShowsANoticeAndTheScreenComesBackWhole
   auto term = Start();
   const std::string before = Snapshot(*term);
   term->Resize(20, 60);
-  EXPECT_TRUE(term->WaitFor([&] { return term->Row(20).find("at least 80x24 (it is 60x20)") != std::string::npos; },
-                            std::chrono::seconds(5), "the size notice"));
+  EXPECT_TRUE(term->WaitFor(
+      [&] { return term->Row(20).find("at least 80x24 (it is 60x20)") != std::string::npos; },
+      std::chrono::seconds(5), "the size notice"));
   term->Resize(25, 80);
   EXPECT_TRUE(term->WaitFor([&] { return Snapshot(*term) == before; }, std::chrono::seconds(5),
                             "the whole screen again"));

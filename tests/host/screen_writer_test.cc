@@ -497,8 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"Exact", 55, " Please make the terminal at least 80x24 (it is 55x20)"},
         NoticeCase{"Fifty", 50, " Make the terminal at least 80x24 (it is 50x20)"},
         NoticeCase{"Thirty", 30, " Needs 80x24, is 30x20"},
-        NoticeCase{"Fifteen", 15, " Needs 80x24"},
-        NoticeCase{"Eight", 8, "80x24"},
+        NoticeCase{"Fifteen", 15, " Needs 80x24"}, NoticeCase{"Eight", 8, "80x24"},
         NoticeCase{"Three", 3, "80x"}),
     [](const ::testing::TestParamInfo<NoticeCase>& case_info) { return case_info.param.name; });
 
