@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 BIN := build/bin
 SCRATCH ?= build/scratch
 
-.PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean
+.PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean screenshots
 
 all: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
@@ -48,6 +48,10 @@ bulletin: all
 
 test: all
 	ctest --preset $(PRESET)
+
+# The README's pictures in docs/, made again from the programs' screens.
+screenshots: all
+	tools/screenshots.sh
 
 asan: deps build/asan/.configured
 	cmake --build --preset asan -j $(JOBS)

@@ -18,6 +18,7 @@ check libbenchmark-dev /usr/include/benchmark/benchmark.h
 check libncurses-dev /usr/include/term.h
 check libvterm-dev /usr/include/vterm.h
 check pkg-config /usr/bin/pkg-config
+check ansilove /usr/bin/ansilove  # the screenshots (make screenshots, and their test)
 if [ "${1:-}" = lint ]; then
   command -v clang-format >/dev/null || need+=(clang-format)
   command -v clang-tidy >/dev/null || need+=(clang-tidy)

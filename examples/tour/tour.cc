@@ -1,12 +1,14 @@
-// tour: a guided tour of the SCRNUTIL and BIOSUTIL routines on the real terminal.
+// The tour's menus, key source and scratch directory, and the helpers its demonstrations share.
 #include "examples/tour/tour.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -17,8 +19,6 @@
 #include <vector>
 
 #include "biosutil/files.h"
-#include "host/batch.h"
-#include "host/terminal.h"
 #include "pc/keyboard.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
@@ -197,6 +197,20 @@ void MakeSamples() {
   biosutil::SetAttributes("OLD.BAK", "RA", ok);
   biosutil::MakeDir("SUBDIR", ok);
   WriteSample("SUBDIR\\INSIDE.TXT", {"a file in a directory"});
+  // One date for them all, so that the listings look the same on every run: 15 March 1994,
+  // 10:30 in the morning, local time. The process is in the scratch directory.
+  std::tm date{};
+  date.tm_year = 94;
+  date.tm_mon = 2;
+  date.tm_mday = 15;
+  date.tm_hour = 10;
+  date.tm_min = 30;
+  date.tm_isdst = -1;
+  const timespec times[2] = {{std::mktime(&date), 0}, {std::mktime(&date), 0}};
+  for (const char* name : {"NOTES.TXT", "README.TXT", "CAT05.DAT", "HIDDEN.DAT", "OLD.BAK",
+                           "A long name.text", "SUBDIR/INSIDE.TXT", "SUBDIR"}) {
+    utimensat(AT_FDCWD, name, times, 0);
+  }
 }
 
 void Run() {
@@ -244,7 +258,54 @@ char ScratchLetter(const pc::Drives& drives) {
   return 'T';
 }
 
+// Removes the scratch directory however the tour ends.
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(std::string path) : path_(std::move(path)) {}
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Keeps the tour's key source in place while it runs.
+class KeysInPlace {
+ public:
+  explicit KeysInPlace(TourKeys& keys) { tour_keys = &keys; }
+  ~KeysInPlace() { tour_keys = nullptr; }
+  KeysInPlace(const KeysInPlace&) = delete;
+  KeysInPlace& operator=(const KeysInPlace&) = delete;
+};
+
 }  // namespace
+
+runtime::ProgramResult RunTour(pc::Machine& machine, pc::Display& display, pc::KeySource& keys,
+                               pc::ClockSource& clock, pc::Speaker& speaker) {
+  int error = 0;
+  const std::string path = MakeScratch(error);
+  if (path.empty()) {
+    return {1, std::string("cannot make a scratch directory: ") + std::strerror(error)};
+  }
+  const ScratchDirectory scratch(path);
+  TourKeys tour_keys(keys);
+  const KeysInPlace in_place(tour_keys);
+  machine.Plug(&display, &tour_keys, &clock, &speaker);
+  // The scratch directory is a drive of its own and the current one, so that no name the
+  // demonstrations use, ".." included, leads out of it.
+  const char letter = ScratchLetter(machine.drives);
+  machine.drives.Map(letter, scratch.path());
+  if (machine.drives.SetDefaultDrive(machine.disk(), letter) != pc::NameError::kNone) {
+    return {1, "cannot enter the scratch directory " + scratch.path()};
+  }
+  runtime::Session session(machine);
+  return runtime::RunProgram([] { Run(); });
+}
 
 void Escape(EscapeKey what) {
   escape_key = what;
@@ -284,66 +345,3 @@ void ShowResult(std::string_view text) {
 }
 
 }  // namespace tour
-
-int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(
-        "usage: tour [--help]\n\n"
-        "A guided tour of the SCRNUTIL and BIOSUTIL routines: choose a part and a\n"
-        "routine from the menus; Esc goes back, and leaves from the first menu. The\n"
-        "file demonstrations work on sample files in a directory of the tour's own,\n"
-        "made under $TMPDIR (or /tmp) and removed at the end.\n",
-        stdout);
-    // A full disk under the text is an error; a reader that went away is none.
-    const int error = host::FlushStandardOutput();
-    if (error == 0 || error == EPIPE) return 0;
-    std::fprintf(stderr, "tour: standard output: %s\n", std::strerror(error));
-    return 1;
-  }
-  if (argc > 1) {
-    std::fputs("usage: tour [--help]\n", stderr);
-    return 2;
-  }
-  std::unique_ptr<host::Terminal> term;
-  try {
-    term = host::Terminal::Open();
-  } catch (const host::NoTerminal& e) {
-    std::fprintf(stderr, "tour: %s\n", e.what());
-    return 1;
-  }
-  int error = 0;
-  const std::string scratch = tour::MakeScratch(error);
-  if (scratch.empty()) {
-    term.reset();
-    std::fprintf(stderr, "tour: cannot make a scratch directory: %s\n", std::strerror(error));
-    return 1;
-  }
-  pc::Machine machine(term->adapter());
-  machine.drives = pc::Drives::FromEnvironment();
-  machine.SetPrinter(pc::Printer::FromEnvironment());
-  term->PlugInto(machine);
-  // The scratch directory is a drive of its own and the current one, so that no name the
-  // demonstrations use, ".." included, leads out of it.
-  tour::TourKeys keys(*term);
-  tour::tour_keys = &keys;
-  machine.Plug(term.get(), &keys, term.get(), term.get());
-  const char letter = tour::ScratchLetter(machine.drives);
-  machine.drives.Map(letter, scratch);
-  runtime::ProgramResult result;
-  if (machine.drives.SetDefaultDrive(machine.disk(), letter) != pc::NameError::kNone) {
-    result = {1, "cannot enter the scratch directory " + scratch};
-  } else {
-    try {
-      runtime::Session session(machine);
-      result = runtime::RunProgram([] { tour::Run(); });
-    } catch (const std::exception& e) {
-      result = {1, e.what()};
-    }
-  }
-  tour::tour_keys = nullptr;
-  term.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
-  if (!result.message.empty()) std::fprintf(stderr, "tour: %s\n", result.message.c_str());
-  return result.status;
-}

@@ -6,7 +6,9 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -241,6 +243,34 @@ TEST(TourFilesTest, SampleFilesInAFreshScratchDirectory) {
   LeaveTour(term);
   EXPECT_EQ(dir.Listing(), "");
   EXPECT_EQ(tmp.Listing(), "");
+}
+
+// tools/screenshots.sh makes every picture of the README, each a PNG of the whole 80x25
+// screen in nine-pixel cells (720x400).
+TEST(ScreenshotsTest, ScriptMakesEveryPicture) {
+  const testing_support::TempDir out(false);
+  const std::string command = "SCREENSHOTS_BIN=" + std::string(TV_BIN_DIR) + "/screenshots " +
+                              std::string(TV_SOURCE_DIR) + "/tools/screenshots.sh " + out.path();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const char* name : {"lexforge-title", "lexforge-editor", "lexforge-info", "tour-windows",
+                           "tour-list-chooser", "tour-directory-chooser"}) {
+    const std::string png = out.Read(std::string(name) + ".png");
+    ASSERT_GT(png.size(), 24u) << name;
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+    const auto be32 = [&](size_t at) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(png[at])) << 24 |
+             static_cast<uint32_t>(static_cast<unsigned char>(png[at + 1])) << 16 |
+             static_cast<uint32_t>(static_cast<unsigned char>(png[at + 2])) << 8 |
+             static_cast<uint32_t>(static_cast<unsigned char>(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 720u) << name;  // the IHDR chunk's width and height
+    EXPECT_EQ(be32(20), 400u) << name;
+  }
+  // The pictures alone: the screens' files and LEXFORGE's category stay in the script's own
+  // directory, which it removes.
+  EXPECT_EQ(out.Listing(),
+            "lexforge-editor.png lexforge-info.png lexforge-title.png tour-directory-chooser.png "
+            "tour-list-chooser.png tour-windows.png");
 }
 
 // Help on a full disk is an error the shell hears of, as for the programs.
