@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 BIN := build/bin
 SCRATCH ?= build/scratch
 
-.PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean
+.PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean screenshots
 
 # Under make -jN the build shares make's job slots (a -j of its own would make the inner make
 # warn and leave the jobserver); otherwise it runs JOBS at once.
@@ -60,6 +60,10 @@ CTEST_LINES := sed -u -E -e '/^ +Start +[0-9]+: /d' \
 test: all
 	@echo ctest --preset $(PRESET)
 	@set -o pipefail; ctest --preset $(PRESET) | $(CTEST_LINES)
+
+# The README's pictures in docs/, made again from the programs' screens.
+screenshots: all
+	tools/screenshots.sh
 
 asan: deps build/asan/.configured
 	+cmake --build --preset asan $(BUILD_JOBS)

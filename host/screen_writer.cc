@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cp437.h"
@@ -52,6 +55,16 @@ int ScreenWriter::VisibleRows() const {
   return std::min(pc::kScreenRows, rows_ - 1);  // the last row carries the notice
 }
 
+bool ScreenWriter::CellShows(const Text& text, pc::Adapter adapter, int row, int column) const {
+  const size_t at = pc::CellOffset(row, column);
+  const uint8_t glyph = text[at];
+  const Style style = StyleOf(text[at + 1], adapter, caps_.depth);
+  const bool blank_glyph = glyph == 0 || glyph == ' ' || glyph == 0xFF || style.hidden;
+  const bool dark =
+      !style.reverse && !style.underline && (caps_.depth == ColourDepth::kNone || style.bg == 0);
+  return !blank_glyph || !dark;
+}
+
 bool ScreenWriter::Overflows(const Text& text, pc::Adapter adapter, const Cursor& cursor) const {
   if (!small()) return false;
   const int rows = std::min(pc::kScreenRows, rows_);
@@ -59,16 +72,20 @@ bool ScreenWriter::Overflows(const Text& text, pc::Adapter adapter, const Cursor
   if (cursor.visible && (cursor.row >= rows || cursor.column >= columns)) return true;
   for (int r = 0; r < pc::kScreenRows; ++r) {
     for (int c = r < rows ? columns : 0; c < pc::kScreenColumns; ++c) {
-      const size_t at = static_cast<size_t>((r * pc::kScreenColumns + c) * 2);
-      const uint8_t glyph = text[at];
-      const Style style = StyleOf(text[at + 1], adapter, caps_.depth);
-      const bool blank_glyph = glyph == 0 || glyph == ' ' || glyph == 0xFF || style.hidden;
-      const bool dark = !style.reverse && !style.underline &&
-                        (caps_.depth == ColourDepth::kNone || style.bg == 0);
-      if (!blank_glyph || !dark) return true;
+      if (CellShows(text, adapter, r, c)) return true;
     }
   }
   return false;
+}
+
+int ScreenWriter::NeededRows(const Text& text, pc::Adapter adapter, const Cursor& cursor) const {
+  int needed = cursor.visible ? cursor.row + 1 : 0;
+  for (int r = pc::kScreenRows - 1; r >= needed; --r) {
+    for (int c = 0; c < pc::kScreenColumns; ++c) {
+      if (CellShows(text, adapter, r, c)) return r + 1;
+    }
+  }
+  return needed;
 }
 
 int ScreenWriter::VisibleColumns() const { return std::min(pc::kScreenColumns, columns_); }
@@ -264,11 +281,32 @@ int ScreenWriter::PutRun(int row, int column, int end, const Text& text, pc::Ada
   return column + 1;
 }
 
-void ScreenWriter::DrawNotice(std::string& out) {
-  std::string notice = " Please make the terminal at least 80x25 (it is " +
-                       std::to_string(columns_) + "x" + std::to_string(rows_) + ") ";
+std::string SizeNotice(int needed_rows, int rows, int columns, int width) {
+  const std::string need = std::to_string(pc::kScreenColumns) + "x" + std::to_string(needed_rows);
+  const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+  // The longest wording that fits the row, so that a narrow terminal still reads whole words.
+  const std::string wordings[] = {
+      " Please make the terminal at least " + need + " (it is " + size + ") ",
+      " Make the terminal at least " + need + " (it is " + size + ") ",
+      " Needs " + need + ", is " + size + " ",
+      " Needs " + need + " ",
+      need,
+  };
+  std::string notice = wordings[std::size(wordings) - 1];
+  for (const std::string& wording : wordings) {
+    if (std::cmp_less_equal(wording.size(), width)) {
+      notice = wording;
+      break;
+    }
+  }
+  notice.resize(static_cast<size_t>(std::max(width, 0)), ' ');
+  return notice;
+}
+
+void ScreenWriter::DrawNotice(int needed_rows, std::string& out) {
   // On a terminal that wraps at once, the bottom-right cell stays unwritten.
-  notice.resize(static_cast<size_t>(columns_ - (caps_.eager_wrap ? 1 : 0)), ' ');
+  const std::string notice =
+      SizeNotice(needed_rows, rows_, columns_, columns_ - (caps_.eager_wrap ? 1 : 0));
   caps_.AppendCursorMove(out, rows_ - 1, 0);
   out += "\x1b[0;7m";
   out += notice;
@@ -407,14 +445,17 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
   Text text;
   std::copy(text_span.begin(), text_span.end(), text.begin());
   const bool notice = Overflows(text, adapter, cursor);
-  const bool full = !valid_ || adapter != shown_adapter_ || notice != notice_;
+  const int needed_rows = notice ? NeededRows(text, adapter, cursor) : 0;
+  const bool full =
+      !valid_ || adapter != shown_adapter_ || notice != notice_ || needed_rows != notice_rows_;
   notice_ = notice;
+  notice_rows_ = needed_rows;
   bool everything = false;  // every cell must be written
   bool cleared = false;     // the terminal shows the cleared screen recorded in shown_
   if (full) {
     cleared = Clear(text, adapter, out);
     everything = !cleared;
-    if (notice_) DrawNotice(out);
+    if (notice_) DrawNotice(needed_rows, out);
   }
   std::array<bool, pc::kScreenRows> repaint{};
   if (!full && !small() && caps_.scroll_region) ScrollIfCheaper(text, repaint, out);

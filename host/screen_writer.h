@@ -12,6 +12,11 @@
 
 namespace host {
 
+// The notice a terminal of `rows` x `columns` shows on its last row, `width` cells wide, when
+// the screen needs 80 columns and `needed_rows` rows: the longest wording that fits,
+// padded with blanks to `width`.
+std::string SizeNotice(int needed_rows, int rows, int columns, int width);
+
 class ScreenWriter {
  public:
   explicit ScreenWriter(TermCaps caps, int rows = pc::kScreenRows,
@@ -19,7 +24,9 @@ class ScreenWriter {
 
   // The terminal's size. The 80x25 screen sits at its top left; a smaller terminal shows
   // what fits, with a notice on its last row while something that does not fit is not
-  // blank (so 80x24 is enough for a screen whose row 25 is empty). A change redraws
+  // blank (so 80x24 is enough for a screen whose row 25 is empty). The notice asks for 80
+  // columns and the rows the screen uses down to its last one that shows something (or
+  // the cursor), in the longest of its wordings that fits the row. A change redraws
   // everything.
   void SetSize(int rows, int columns);
   // Forgets what the terminal shows (it was cleared, or someone else drew on it).
@@ -51,9 +58,14 @@ class ScreenWriter {
   // Whether anything outside the terminal would show: a cell that is not blank on black, or
   // the cursor.
   bool Overflows(const Text& text, pc::Adapter adapter, const Cursor& cursor) const;
+  // Whether a cell shows on the terminal: not a blank on black.
+  bool CellShows(const Text& text, pc::Adapter adapter, int row, int column) const;
+  // The rows a terminal needs to show the whole screen: down to the last row that shows
+  // something, or holds the cursor.
+  int NeededRows(const Text& text, pc::Adapter adapter, const Cursor& cursor) const;
   int VisibleRows() const;
   int VisibleColumns() const;
-  void DrawNotice(std::string& out);
+  void DrawNotice(int needed_rows, std::string& out);
   void MoveTo(int row, int column, const Text& text, pc::Adapter adapter, std::string& out);
   // Clears the terminal for a full redraw. With background-colour erase it clears in the
   // colours of the most common blank cell and records the cleared screen in shown_, so that
@@ -86,6 +98,7 @@ class ScreenWriter {
   int columns_;
   bool valid_ = false;   // shown_ is what the terminal shows
   bool notice_ = false;  // the size notice is on the terminal's last row
+  int notice_rows_ = 0;  // the rows it asks for
   Text shown_{};
   pc::Adapter shown_adapter_ = pc::Adapter::kColour;
   Cursor shown_cursor_;

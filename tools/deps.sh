@@ -19,6 +19,7 @@ check libncurses-dev /usr/include/term.h
 check libvterm-dev /usr/include/vterm.h
 check pkg-config /usr/bin/pkg-config
 check strace /usr/bin/strace  # the tests that kill the programs at each commit call
+check ansilove /usr/bin/ansilove  # the screenshots (make screenshots, and their test)
 if [ "${1:-}" = lint ]; then
   command -v clang-format >/dev/null || need+=(clang-format)
   command -v clang-tidy >/dev/null || need+=(clang-tidy)

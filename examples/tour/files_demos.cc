@@ -37,44 +37,76 @@ std::string ChooseFile(int mode, std::string_view help) {
   Line(3, "Files of " + path + ": " + Number(count));
   if (count == 0) return "";
   Help(help);
+  Escape(EscapeKey::kGoesBack);
   int16_t visible = 12;
   int16_t choice = 1;
   std::string marks;
   biosutil::DirectoryChooser(5, 4, kWindowFg, kFrameFg, kWindowBg, 1, mode, visible, table, choice,
                              marks);
+  Escape(EscapeKey::kToRoutine);
   return NameOf(table, choice);
 }
 
 }  // namespace
+
+// A word DOS reports, as the signed number the routine gives and, where that is negative,
+// the unsigned value DOS meant.
+std::string Word(int16_t word) {
+  if (word >= 0) return Number(word);
+  return Number(static_cast<uint16_t>(word)) + " (" + Number(word) + ")";
+}
 
 void DrivesDemo() {
   std::string letters;
   biosutil::ListDrives(letters);
   std::string current;
   biosutil::GetDrive(current);
-  int16_t exists = 0, set = 0;
-  biosutil::DriveExists(current, exists);
-  biosutil::SetDrive(current, set);
-  Line(3, "ListDrives: " + letters + "     GetDrive: " + current + "     DriveExists " + current +
-              " " + Number(exists) + "     SetDrive " + current + " ok " + Number(set));
-  int row = 5;
-  for (char letter : letters) {
-    if (row > 18) break;
-    std::string drive = std::string(1, letter) + ":";
+  const std::string letter = current.substr(0, 1);
+  int16_t exists = 0, set = 0, set_colon = 0;
+  biosutil::DriveExists(letter, exists);
+  biosutil::SetDrive(letter, set);
+  biosutil::SetDrive(current, set_colon);
+  biosutil::SetDrive(letter, set);
+  Line(3, "ListDrives   " + letters + "    the drives there are");
+  Line(4, "GetDrive     " + current + "    the current drive");
+  Line(5, "DriveExists  " + letter + " " + Number(exists) +
+              "   1: it can be made current, 0: no such drive");
+  Line(6, "SetDrive     " + letter + " " + Number(set) + "   1: " + letter + " is current now (\"" +
+              current + "\" gives " + Number(set_colon) + ": more than a letter)");
+  int row = 8;
+  for (char each : letters) {
+    if (row > 13) break;
+    std::string drive = std::string(1, each) + ":";
     std::string text = "(a medium DOS does not name)";
     int16_t code = -1;
     biosutil::DriveMediaType(drive, text, code);
-    int32_t total = 0, free = 0, used = 0;
-    biosutil::DiskSpace(drive, total, free, used);
-    Line(row++, drive + "  " + text + "  code " + Number(code));
-    Line(row++, "    total " + Number(total) + "  free " + Number(free) + "  used " + Number(used) +
-                    " bytes");
     int16_t clusters = 0, sectors = 0, bytes = 0, free_clusters = 0;
     biosutil::DiskClusters(drive, clusters, sectors, bytes, free_clusters);
-    Line(row++, "    DiskClusters: " + Number(clusters) + " clusters of " + Number(sectors) +
-                    " sectors of " + Number(bytes) + " bytes, " + Number(free_clusters) + " free");
+    int32_t total = 0, free = 0, used = 0;
+    biosutil::DiskSpace(drive, total, free, used);
+    Line(row++, drive + "  DriveMediaType  " + text + " (code " + Number(code) + ")");
+    Line(row++, "    DiskClusters    " + Word(clusters) + " clusters, " + Word(free_clusters) +
+                    " of them free,");
+    Line(row++,
+         "                    each of " + Word(sectors) + " sectors of " + Word(bytes) + " bytes");
+    Line(row++, "    DiskSpace       " + Number(total) + " bytes, " + Number(free) + " free, " +
+                    Number(used) + " used");
   }
-  ShowResult("DiskSpace counts at most 2 GiB less 32 KiB, all that DOS's words can hold");
+  // A letter no drive has, for what DOS answers then.
+  char missing = 'A';
+  while (missing < 'Z' && letters.find(missing) != std::string::npos) ++missing;
+  std::string drive = std::string(1, missing) + ":";
+  int16_t clusters = 0, sectors = 0, bytes = 0, free_clusters = 0;
+  int16_t there = 0;
+  biosutil::DriveExists(drive.substr(0, 1), there);
+  biosutil::DiskClusters(drive, clusters, sectors, bytes, free_clusters);
+  Line(row++, drive + "  DriveExists " + Number(there) + ", DiskClusters sectors per cluster " +
+                  Number(sectors) + ": no such drive");
+  Line(18, "DOS answers in words of 0 to 65535, which the routines pass on as signed");
+  Line(19, "numbers: 65535 comes back as -1 (shown in brackets). Sectors per cluster");
+  Line(20, "-1 means no such drive. DiskSpace takes the words unsigned: at most 2 GiB");
+  Line(21, "less 32 KiB.");
+  ShowResult("DriveExists and SetDrive: 1 means yes, 0 no; T: is the tour's own directory");
 }
 
 void DirectoryDemo() {
@@ -89,13 +121,16 @@ void DirectoryDemo() {
   }
   const std::vector<std::string> formats = {"Line format", "Name and size", "Size, date, time",
                                             "Date, time, attributes", "Name alone"};
+  Help("Choose a line format: Up/Down move   Enter chooses   Esc cancels");
   int16_t format = -1;
   scrnutil::PickList(6, 24, 5, 0, kWindowFg, kFrameFg, kWindowBg, 4, formats, "", format);
   if (format == 0) {
     ShowResult("No format chosen");
     return;
   }
-  Backdrop("Directory chooser", "Up/Down/PgUp/PgDn/Home/End move   Space marks   Enter chooses");
+  Backdrop("Directory chooser",
+           "Up/Down/PgUp/PgDn/Home/End move  Space marks  Enter chooses  Esc goes back");
+  Escape(EscapeKey::kGoesBack);
   Line(3, "ScanDirectory " + path + ": " + Number(count) + " entries");
   int16_t visible = 14;
   int16_t choice = 0;
@@ -107,12 +142,15 @@ void DirectoryDemo() {
 }
 
 void AttributesDemo() {
-  const std::string name = ChooseFile(3, "Choose a file: Up/Down move   Enter chooses");
+  const std::string name =
+      ChooseFile(3, "Choose a file: Up/Down move   Enter chooses   Esc goes back");
   if (name.empty()) {
     ShowResult("No file here to show");
     return;
   }
-  Backdrop("File attributes", "Type the capital letters R, H, S, A to keep, then Enter");
+  Backdrop("File attributes",
+           "Capitals R, H, S, A to keep, then Enter   Esc empties, twice goes back");
+  Escape(EscapeKey::kSecondGoesBack);
   std::string attributes;
   int16_t ok = 0;
   biosutil::GetAttributes(name, attributes, ok);
@@ -129,7 +167,8 @@ void AttributesDemo() {
 }
 
 void ViewerDemo() {
-  const std::string name = ChooseFile(1, "Choose a text file: Up/Down move   Enter chooses");
+  const std::string name =
+      ChooseFile(1, "Choose a text file: Up/Down move   Enter chooses   Esc goes back");
   if (name.empty()) {
     ShowResult("No file here to show");
     return;

@@ -1,7 +1,10 @@
 // The tour's SCRNUTIL demonstrations: every routine of the screen toolkit and the bit helpers.
-#include <algorithm>
-#include <cmath>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "examples/tour/tour.h"
@@ -93,7 +96,8 @@ void WindowsDemo() {
 }
 
 void MenuBarDemo() {
-  Help("Left/Right move   Enter chooses");
+  Help("Left/Right move   Enter chooses   Esc goes back");
+  Escape(EscapeKey::kGoesBack);  // MenuBar itself has no way out but a choice
   int16_t choice = 0;
   const std::string_view kWords[] = {"Open", "Save", "Print", "Quit"};
   scrnutil::MenuBar(10, 20, 5, 1, 10, 6, "Open Save Print Quit", "Choose one", choice);
@@ -110,15 +114,17 @@ void PickListBarDemo() {
 
 void PickListLetterDemo() {
   Help("Type Y, N or C (small or capital)   Esc cancels");
-  const std::vector<std::string> items = {"Save changes?", "Yes, save them", "No, throw them away",
-                                          "Cancel", "Your answer"};
+  // The hot key of each item stands in brackets, as the letter to type.
+  const std::vector<std::string> items = {"Save changes?", "[Y]es, save them",
+                                          "[N]o, throw them away", "[C]ancel", "Your answer"};
   int16_t choice = -1;
   scrnutil::PickList(6, 26, 6, 1, kWindowFg, kFrameFg, kWindowBg, 4, items, "YNC", choice);
   ShowPick(choice, items);
 }
 
 void PromptKeyDemo() {
-  Help("Blank, Enter, Esc and arrow keys are refused with the refusal sound");
+  Help("Blank, Enter and arrows are refused with the refusal sound   Esc goes back");
+  Escape(EscapeKey::kGoesBack);
   int16_t column = 0;
   std::string key;
   scrnutil::PromptKey(12, column, 15, 4, "Press a letter, digit or sign", key);
@@ -153,11 +159,14 @@ void SaveRestoreDemo() {
 }
 
 void ListChooserDemo() {
-  Help("Up/Down/PgUp/PgDn/Home/End move   Space marks   Enter chooses");
+  Help("Up/Down/PgUp/PgDn/Home/End move  Space marks  Enter chooses  Esc goes back");
+  Escape(EscapeKey::kGoesBack);
   std::vector<std::string> items = {""};
   const char* const kNames[] = {"apple", "birch", "cedar", "daisy", "elder", "fern"};
   for (int i = 1; i <= 30; ++i) {
-    items.push_back("Item " + Number(i) + "  " + kNames[(i - 1) % 6]);
+    const std::string number = Number(i);
+    items.push_back("Item " + std::string(2 - number.size(), ' ') + number + "  " +
+                    kNames[(i - 1) % 6]);
   }
   int16_t visible = 12, choice = 0;
   std::string marks = "Y";
@@ -167,7 +176,8 @@ void ListChooserDemo() {
 }
 
 void EditFieldDemo() {
-  Help("Ins overwrite  Ctrl+arrows words  Ctrl+T/Ctrl+D delete  Esc empties  Enter ends");
+  Help("Ins  Ctrl+arrows  Ctrl+T/D delete  Enter ends  Esc empties, twice goes back");
+  Escape(EscapeKey::kSecondGoesBack);
   int16_t column = 0, length = -30;
   std::string text = "Edit this text";
   scrnutil::EditField(12, column, length, 15, kBackdropBg, "Your text:", text);
@@ -184,21 +194,51 @@ void PagerDemo() {
 }
 
 void PagerAutomaticDemo() {
-  Help("It scrolls by itself; Space pauses and resumes; at the end a key goes back");
+  Help("It scrolls by itself   Space pauses and resumes   Esc goes back");
+  Escape(EscapeKey::kGoesBack);
   const std::vector<std::string> lines = AboutLines();
   int16_t visible = 8;
   scrnutil::TextPager(6, 6, 15, 10, 1, 6, 11, visible, 68, lines, " Scrolling by itself ", 1);
   ShowResult("TextPager reached the end and took the key");
 }
 
+namespace {
+
+// The typed text's number when it is a whole number from -32768 to 65535 (blanks around it
+// allowed); nothing otherwise.
+std::optional<int32_t> WordOf(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  int32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (number < -32768 || number > 65535) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
 void BitsDemo() {
-  Help("Type a number from -32768 to 65535 and press Enter");
-  int16_t column = 8, length = -8;
+  Help("A number from -32768 to 65535, then Enter   Esc empties, twice goes back");
+  Escape(EscapeKey::kSecondGoesBack);
   std::string text = "258";
-  scrnutil::EditField(4, column, length, 15, kBackdropBg, "Value:", text);
-  // Out of range values are brought to the nearest end; 32768 to 65535 keep their 16 bits.
-  const double typed = std::clamp(std::round(runtime::TextValue(text)), -32768.0, 65535.0);
-  const auto value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(typed)));
+  std::optional<int32_t> typed;
+  for (;;) {
+    int16_t column = 8, length = -8;
+    scrnutil::EditField(4, column, length, 15, kBackdropBg, "Value:", text);
+    typed = WordOf(text);
+    if (typed) break;
+    // Refused: nothing is guessed from a text that is not such a number.
+    scrnutil::ErrorBeep();
+    scrnutil::PrintAt(6, 8, 14, kBackdropBg, std::string(70, ' '));
+    std::string shown = text.substr(0, text.find_last_not_of(' ') + 1);
+    scrnutil::PrintAt(6, 8, 14, kBackdropBg,
+                      "Refused: \"" + shown + "\" is not a whole number from -32768 to 65535");
+  }
+  scrnutil::PrintAt(6, 8, 14, kBackdropBg, std::string(70, ' '));
+  // 32768 to 65535 keep their 16 bits and read back as negative words.
+  const auto value = static_cast<int16_t>(static_cast<uint16_t>(*typed));
 
   std::string binary;
   scrnutil::WordToBinary(value, binary);
@@ -227,7 +267,9 @@ void BitsDemo() {
   scrnutil::BinaryToWord(text_bits, from_text);
   Line(13, "SetBitText        bit 0 set: " + text_bits);
   Line(14, "BinaryToWord      of that text: " + Number(from_text));
-  ShowResult("Value " + Number(value) + " is " + binary);
+  ShowResult(*typed == value
+                 ? "Value " + Number(value) + " is " + binary
+                 : "Value " + Number(*typed) + " is the word " + Number(value) + ", " + binary);
 }
 
 }  // namespace tour

@@ -49,7 +49,8 @@ std::string PrinterMeaning(int16_t status) {
 }  // namespace
 
 void SystemInfoDemo() {
-  Help("V turns the verify switch over   Enter finishes");
+  Help("V turns the verify switch over   Enter finishes   Esc goes back");
+  Escape(EscapeKey::kGoesBack);
   std::string version;
   int16_t kilobytes = 0, mode = 0, columns = 0, page = 0, adapter = 0, verify = 0;
   for (;;) {
@@ -80,7 +81,8 @@ void SystemInfoDemo() {
 }
 
 void PrinterDemo() {
-  Help("P prints this screen   Enter finishes");
+  Help("P prints this screen   Enter finishes   Esc goes back");
+  Escape(EscapeKey::kGoesBack);
   int16_t port = 1, status = 0, ready = 0;
   biosutil::PrinterStatus(port, status);
   biosutil::PrinterReady(port, ready);

@@ -69,8 +69,9 @@ TEST_F(LexforgeTerminalTest, SmallTerminalShowsANoticeAndTheScreenComesBackWhole
   auto term = Start();
   const std::string before = Snapshot(*term);
   term->Resize(20, 60);
-  EXPECT_TRUE(term->WaitFor([&] { return term->Row(20).find("80x25") != std::string::npos; },
-                            std::chrono::seconds(5), "the size notice"));
+  EXPECT_TRUE(term->WaitFor(
+      [&] { return term->Row(20).find("at least 80x24 (it is 60x20)") != std::string::npos; },
+      std::chrono::seconds(5), "the size notice"));
   term->Resize(25, 80);
   EXPECT_TRUE(term->WaitFor([&] { return Snapshot(*term) == before; }, std::chrono::seconds(5),
                             "the whole screen again"));
@@ -197,7 +198,7 @@ TEST_P(LexforgeShortTerminalTest, ShowsTheScreenWithoutTheSizeNotice) {
   ASSERT_TRUE(term.WaitFor([&] { return term.Contains(GetParam().marker); },
                            std::chrono::seconds(5), GetParam().marker));
   term.WaitQuiet(milliseconds(50));
-  EXPECT_FALSE(term.Contains("80x25")) << term.Dump();
+  EXPECT_FALSE(term.Contains("at least")) << term.Dump();
   EXPECT_NE(term.Row(24).find("TARN-VEX"), std::string::npos) << term.Dump();
 }
 

@@ -458,6 +458,49 @@ TEST(ScreenWriterTest, NoticeOnlyWhileSomethingThatDoesNotFitShows) {
   EXPECT_NE(vt.Row(23).find("80x25"), std::string::npos) << vt.Row(23);
 }
 
+TEST(ScreenWriterTest, NoticeAsksForTheRowsTheScreenUses) {
+  // 24 rows in use, as LEXFORGE's screens: a terminal of 23 rows is asked for 24.
+  pc::Memory memory;
+  for (int r = 0; r < 24; ++r) {
+    for (int c = 0; c < 80; ++c) Put(memory, r, c, 'x', 0x1F);
+  }
+  ScreenWriter writer(Caps(), 23, 80);
+  VtermScreen vt(23, 80);
+  vt.Feed(Render(writer, memory));
+  EXPECT_EQ(vt.Row(22).rfind(" Please make the terminal at least 80x24 (it is 80x23) ", 0), 0u)
+      << vt.Row(22);
+
+  // A screen that comes to use row 25 asks for it.
+  Put(memory, 24, 3, '#', 0x07);
+  vt.Feed(Render(writer, memory));
+  EXPECT_NE(vt.Row(22).find("at least 80x25 (it is 80x23)"), std::string::npos) << vt.Row(22);
+}
+
+struct NoticeCase {
+  const char* name;
+  int columns;
+  const char* notice;  // trailing blanks left out
+};
+
+class SizeNoticeTest : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(SizeNoticeTest, LongestWordingThatFits) {
+  const std::string notice = SizeNotice(24, 20, GetParam().columns, GetParam().columns);
+  EXPECT_EQ(notice.size(), static_cast<size_t>(GetParam().columns));
+  EXPECT_EQ(notice.substr(0, notice.find_last_not_of(' ') + 1), GetParam().notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, SizeNoticeTest,
+    ::testing::Values(
+        NoticeCase{"Wide", 79, " Please make the terminal at least 80x24 (it is 79x20)"},
+        NoticeCase{"Exact", 55, " Please make the terminal at least 80x24 (it is 55x20)"},
+        NoticeCase{"Fifty", 50, " Make the terminal at least 80x24 (it is 50x20)"},
+        NoticeCase{"Thirty", 30, " Needs 80x24, is 30x20"},
+        NoticeCase{"Fifteen", 15, " Needs 80x24"}, NoticeCase{"Eight", 8, "80x24"},
+        NoticeCase{"Three", 3, "80x"}),
+    [](const ::testing::TestParamInfo<NoticeCase>& case_info) { return case_info.param.name; });
+
 TEST(ScreenWriterTest, BottomRightCellNeverScrollsTheScreen) {
   for (bool autowrap_off : {true, false}) {
     pc::Memory memory;

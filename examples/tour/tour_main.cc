@@ -1,0 +1,53 @@
+// tour: the tour of the SCRNUTIL and BIOSUTIL routines on the real terminal.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "examples/tour/tour.h"
+#include "host/batch.h"
+#include "host/terminal.h"
+#include "pc/machine.h"
+#include "runtime/errors.h"
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(
+        "usage: tour [--help]\n\n"
+        "A guided tour of the SCRNUTIL and BIOSUTIL routines: choose a part and a\n"
+        "routine from the menus; Esc goes back, and leaves from the first menu. The\n"
+        "file demonstrations work on sample files in a directory of the tour's own,\n"
+        "made under $TMPDIR (or /tmp) and removed at the end.\n",
+        stdout);
+    // A full disk under the text is an error; a reader that went away is none.
+    const int error = host::FlushStandardOutput();
+    if (error == 0 || error == EPIPE) return 0;
+    std::fprintf(stderr, "tour: standard output: %s\n", std::strerror(error));
+    return 1;
+  }
+  if (argc > 1) {
+    std::fputs("usage: tour [--help]\n", stderr);
+    return 2;
+  }
+  std::unique_ptr<host::Terminal> term;
+  try {
+    term = host::Terminal::Open();
+  } catch (const host::NoTerminal& e) {
+    std::fprintf(stderr, "tour: %s\n", e.what());
+    return 1;
+  }
+  pc::Machine machine(term->adapter());
+  machine.drives = pc::Drives::FromEnvironment();
+  machine.SetPrinter(pc::Printer::FromEnvironment());
+  term->PlugInto(machine);
+  runtime::ProgramResult result;
+  try {
+    result = tour::RunTour(machine, *term, *term, *term, *term);
+  } catch (const std::exception& e) {
+    result = {1, e.what()};
+  }
+  term.reset();
+  if (!result.message.empty()) std::fprintf(stderr, "tour: %s\n", result.message.c_str());
+  return result.status;
+}
