@@ -290,7 +290,7 @@ runtime::ProgramResult RunTour(pc::Machine& machine, pc::Display& display, pc::K
   int error = 0;
   const std::string path = MakeScratch(error);
   if (path.empty()) {
-    return {1, std::string("cannot make a scratch directory: ") + std::strerror(error)};
+    return {1, std::string("cannot make a scratch directory: ") + std::strerror(error), {}};
   }
   const ScratchDirectory scratch(path);
   TourKeys tour_keys(keys);
@@ -301,7 +301,7 @@ runtime::ProgramResult RunTour(pc::Machine& machine, pc::Display& display, pc::K
   const char letter = ScratchLetter(machine.drives);
   machine.drives.Map(letter, scratch.path());
   if (machine.drives.SetDefaultDrive(machine.disk(), letter) != pc::NameError::kNone) {
-    return {1, "cannot enter the scratch directory " + scratch.path()};
+    return {1, "cannot enter the scratch directory " + scratch.path(), {}};
   }
   runtime::Session session(machine);
   return runtime::RunProgram([] { Run(); });

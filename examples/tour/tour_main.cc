@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   try {
     result = tour::RunTour(machine, *term, *term, *term, *term);
   } catch (const std::exception& e) {
-    result = {1, e.what()};
+    result = {1, e.what(), {}};
   }
   term.reset();
   if (!result.message.empty()) std::fprintf(stderr, "tour: %s\n", result.message.c_str());
