@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "pc/dos_alias.h"
+#include "pc/dos_entries.h"
 
 namespace pc {
 
@@ -101,25 +101,16 @@ std::optional<std::string> MatchEntry(const std::vector<DiskEntry>& entries,
     if (best == nullptr || e.name < *best) best = &e.name;
   }
   if (best != nullptr) return *best;
-  // Every alias has a tilde; only then is it worth giving the directory its short names.
-  if (name.find('~') == std::string_view::npos) return std::nullopt;
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (const DiskEntry& e : entries) names.push_back(e.name);
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  const std::vector<std::string> short_names = ShortNames(names);
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (short_names[i] == upper) return names[i];
-  }
   return std::nullopt;
 }
 
 Drives::Drives() { drives_[Index('C')].root = "/"; }
+
+DirectoryTable& Drives::Listings() const {
+  if (listings_ != nullptr) return *listings_;
+  static DirectoryTable own;  // for drives that no machine holds
+  return own;
+}
 
 Drives Drives::FromEnvironment() {
   Drives drives;
@@ -286,12 +277,9 @@ ResolvedName Drives::Walk(Disk& disk, std::string_view name,
     std::string host_name(part);
     bool found = Exists(disk, Join(dir, part));
     if (!found) {
-      std::vector<DiskEntry> entries;
-      if (disk.List(dir.empty() ? "." : dir, entries).ok()) {
-        if (auto match = MatchEntry(entries, part)) {
-          host_name = *std::move(match);
-          found = true;
-        }
+      if (auto match = Listings().Match(disk, dir, part)) {
+        host_name = *std::move(match);
+        found = true;
       }
     }
     std::string candidate = Join(dir, host_name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/devices.h"
+#include "pc/dos_entries.h"
 
 namespace pc {
 
@@ -36,13 +37,9 @@ struct ResolvedName {
   std::string dos_path;
 };
 
-// The entry of a directory listing that the DOS name component `name` stands for: one equal
-// to it without regard to case, the smallest in byte order when there are several, so the
-// choice never depends on the order the directory lists. A name that the host spells
-// exactly is found before this is asked. Names that DOS cannot show (long ones, several
-// dots, characters DOS refuses, case duplicates) are shown to DOS programs as `~N` aliases;
-// resolving such an alias back to its host entry belongs in this step, after the
-// case-insensitive match, so every service that takes a name accepts it.
+// The entry of a directory listing that the DOS name component `name` stands for without
+// regard to case: the smallest in byte order when there are several, so the choice never
+// depends on the order the directory lists. Aliases are resolved by DirectoryTable::Match.
 std::optional<std::string> MatchEntry(const std::vector<DiskEntry>& entries, std::string_view name);
 
 // Drive letters, their host directories and their current directories.
@@ -69,6 +66,17 @@ class Drives {
   static Drives FromEnvironment();
 
   static bool IsDriveLetter(char letter);
+
+  // The listings that name lookups use, shared with the machine's searches so a lookup
+  // finds what a search showed; `listings` must outlive the drives' use. A copy or an
+  // assignment of drives leaves the target's own choice as it was.
+  void UseListings(DirectoryTable* listings) { listings_ = listings; }
+  Drives(const Drives& other) : drives_(other.drives_), default_drive_(other.default_drive_) {}
+  Drives& operator=(const Drives& other) {
+    drives_ = other.drives_;
+    default_drive_ = other.default_drive_;
+    return *this;
+  }
 
   // Maps or unmaps a letter; a character that is no drive letter changes nothing (Map then
   // returns false). A newly mapped drive's current directory is its root.
@@ -115,8 +123,11 @@ class Drives {
   ResolvedName Walk(Disk& disk, std::string_view dos_name, std::vector<std::string>& parts) const;
   std::string HostPath(char letter, const std::vector<std::string>& parts) const;
 
+  DirectoryTable& Listings() const;
+
   std::array<Drive, 26> drives_;
   char default_drive_ = 'C';
+  DirectoryTable* listings_ = nullptr;
 };
 
 // Text for a resolver error, for run-time error messages.
