@@ -245,6 +245,12 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!names[i].empty()) continue;
     const std::string& host_name = entries[i].name;
+    if (const auto known = memory.given.find(host_name);
+        known != memory.given.end() && entries[i].inode != 0 &&
+        known->second.second == entries[i].inode && taken.insert(known->second.first).second) {
+      names[i] = known->second.first;
+      continue;
+    }
     bool can_record = entries[i].type != DT_LNK;
     if (can_record) {
       std::string value;
@@ -254,7 +260,7 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
             if (taken.insert(record->alias).second) {
               names[i] = record->alias;
               memory.used.insert(record->alias);
-              memory.given[host_name] = record->alias;
+              memory.given[host_name] = {record->alias, entries[i].inode};
               continue;
             }
           } else if (present.contains(record->host_name)) {
@@ -283,10 +289,11 @@ void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat&
     // An entry this process has shown before keeps what it was shown as, even when its
     // record is gone (the file was replaced under the same name).
     if (const auto known = memory.given.find(host_name);
-        known != memory.given.end() && taken.insert(known->second).second) {
-      names[p.index] = known->second;
+        known != memory.given.end() && taken.insert(known->second.first).second) {
+      names[p.index] = known->second.first;
       if (p.can_record) {
-        WriteRecord(disk, Join(path, host_name), AliasRecord(known->second, dir.st_ino, host_name));
+        WriteRecord(disk, Join(path, host_name),
+                    AliasRecord(known->second.first, dir.st_ino, host_name));
       }
       continue;
     }
@@ -334,7 +341,7 @@ void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat&
   }
   for (const Pending& p : pending) {
     memory.used.insert(names[p.index]);
-    memory.given[entries[p.index].name] = names[p.index];
+    memory.given[entries[p.index].name] = {names[p.index], entries[p.index].inode};
   }
 }
 
