@@ -2,6 +2,8 @@
 // given once and kept.
 #include "pc/dos_alias.h"
 
+#include "pc/dos_charset.h"
+
 #include <sys/file.h>
 
 #include <algorithm>
@@ -14,12 +16,14 @@ namespace pc {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) { return DosUpper(c); }
 
-// Letters, digits and the punctuation DOS accepts in a name.
+// Letters, digits, the punctuation DOS accepts in a name, and the code page's own letters
+// and signs from 80h (but the no-break space FFh, which shows as a blank).
 bool NameCharacter(char c) {
   const auto u = static_cast<unsigned char>(c);
-  if (u <= 0x20 || u >= 0x7F) return false;
+  if (u >= 0x80) return u != 0xFF;
+  if (u <= 0x20 || u == 0x7F) return false;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
@@ -168,7 +172,7 @@ std::string NumberedAlias(std::string_view host_name, uint64_t number) {
     for (int i = 0; i < 6; ++i, rest /= 36) digits.insert(digits.begin(), kBase36[rest % 36]);
     tail = kBase36[10 + rest % 26] + digits;
   }
-  return Assemble(SplitForAlias(host_name), tail);
+  return Assemble(SplitForAlias(HostToDosOrUnderscores(host_name)), tail);
 }
 
 std::string HashedAlias(std::string_view host_name, unsigned probe) {
@@ -176,7 +180,7 @@ std::string HashedAlias(std::string_view host_name, unsigned probe) {
   std::string tail(1, kBase36[10 + hash % 26]);
   hash /= 26;
   for (int i = 0; i < 3; ++i, hash /= 36) tail += kBase36[hash % 36];
-  AliasParts parts = SplitForAlias(host_name);
+  AliasParts parts = SplitForAlias(HostToDosOrUnderscores(host_name));
   parts.stem = parts.stem.substr(0, 3);
   return Assemble(parts, tail);
 }
@@ -232,8 +236,9 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
   taken.reserve(entries.size() * 2);
   // First every entry that can keep its own name, the first in byte order of a case group.
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!IsShortName(entries[i].name)) continue;
-    std::string upper = UpperCopy(entries[i].name);
+    const auto dos = HostToDos(entries[i].name);
+    if (!dos || !IsShortName(*dos)) continue;
+    std::string upper = UpperCopy(*dos);
     if (taken.insert(upper).second) names[i] = std::move(upper);
   }
   // Then the aliases already given: remembered from earlier listings, or recorded on the

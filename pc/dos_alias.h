@@ -27,8 +27,9 @@ using FcbName = std::array<char, 11>;
 // directory the number the next alias given in it takes.
 inline constexpr const char* kDosNameAttribute = "user.DOSNAME";
 
-// True when `name`, upper-cased, is a DOS name as it stands: 1 to 8 characters, then
-// optionally a dot and 1 to 3 more, every one a character DOS allows in a name.
+// True when `name` (code page 437), upper-cased, is a DOS name as it stands: 1 to 8
+// characters, then optionally a dot and 1 to 3 more, every one a character DOS allows in a
+// name. A host name is its DOS form when it is UTF-8 of characters the code page holds.
 bool IsShortName(std::string_view name);
 
 // The alias numbered `number` for `host_name`: BASE~N.EXT from the name's characters DOS

@@ -1,6 +1,8 @@
 // Listings, attributes and time stamps of directory entries as DOS shows them.
 #include "pc/dos_entries.h"
 
+#include "pc/dos_charset.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -28,14 +30,6 @@ timespec Now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return now;
-}
-
-std::string UpperAscii(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 std::string RecordText(uint8_t bits) {
@@ -201,7 +195,9 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
   std::vector<size_t> position(order.size());
   for (size_t k = 0; k < order.size(); ++k) position[order[k]] = k;
   for (size_t i = 0; i < entries.size(); ++i) {
-    listing.by_upper_name.emplace(UpperAscii(entries[i].name), position[i]);
+    if (auto dos = HostToDos(entries[i].name)) {
+      listing.by_upper_name.emplace(DosUpper(*dos), position[i]);
+    }
   }
   for (size_t k = 0; k < order.size(); ++k) {
     const size_t i = order[k];
@@ -291,14 +287,10 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
 
 namespace {
 
-// The entry a name stands for in one listing: by alias (every alias has a tilde), else by
-// the host name without regard to case.
+// The entry a DOS name (upper-cased) stands for in one listing: the one shown under that
+// name, else the first in byte order whose name is that without regard to case.
 std::optional<size_t> FindIn(const DirectoryListing& listing, const std::string& upper) {
-  if (upper.find('~') != std::string::npos) {
-    if (const auto at = listing.Find(upper)) {
-      if (UpperAscii(listing.host_names[*at]) != upper) return at;
-    }
-  }
+  if (const auto at = listing.Find(upper)) return at;
   const auto found = listing.by_upper_name.find(upper);
   if (found == listing.by_upper_name.end()) return std::nullopt;
   return found->second;
@@ -310,7 +302,7 @@ std::optional<std::string> DirectoryTable::Match(Disk& disk, const std::string& 
                                                  std::string_view name) {
   std::string real;
   if (!disk.RealPath(dir.empty() ? "." : dir, real).ok()) return std::nullopt;
-  const std::string upper = UpperAscii(name);
+  const std::string upper = DosUpper(name);
   int error = 0;
   // A listing kept from before is good for a name it holds once the entry is seen to be
   // there still: an entry keeps its short name for as long as it exists.
@@ -336,10 +328,12 @@ std::optional<std::string> DirectoryTable::ShortName(Disk& disk, const std::stri
   for (const bool fresh : {false, true}) {
     const auto listing = ListingOf(disk, real, fresh, error);
     if (listing == nullptr) return std::nullopt;
-    const auto at = listing->by_upper_name.find(UpperAscii(host_name));
-    if (at == listing->by_upper_name.end()) continue;
-    if (listing->host_names[at->second] == host_name) return listing->short_names[at->second];
-    // The slot holds the first of a case group; the others are found by their names.
+    const auto dos = HostToDos(host_name);
+    const auto at = dos ? listing->by_upper_name.find(DosUpper(*dos)) : listing->by_upper_name.end();
+    if (at != listing->by_upper_name.end() && listing->host_names[at->second] == host_name) {
+      return listing->short_names[at->second];
+    }
+    // The slot holds the first of a case group, and names DOS cannot spell have none.
     for (size_t i = 0; i < listing->host_names.size(); ++i) {
       if (listing->host_names[i] == host_name) return listing->short_names[i];
     }

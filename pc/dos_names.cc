@@ -1,13 +1,12 @@
 // DOS name resolution over the disk: drives, current directories, case and `..`.
 #include "pc/dos_names.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
+#include "pc/dos_charset.h"
 #include "pc/dos_entries.h"
 
 namespace pc {
@@ -91,18 +90,6 @@ NameError ProcessDirUnder(Disk& disk, const std::string& root, std::vector<std::
 }
 
 }  // namespace
-
-std::optional<std::string> MatchEntry(const std::vector<DiskEntry>& entries,
-                                      std::string_view name) {
-  const std::string wanted(name);
-  const std::string* best = nullptr;
-  for (const DiskEntry& e : entries) {
-    if (strcasecmp(e.name.c_str(), wanted.c_str()) != 0) continue;
-    if (best == nullptr || e.name < *best) best = &e.name;
-  }
-  if (best != nullptr) return *best;
-  return std::nullopt;
-}
 
 Drives::Drives() { drives_[Index('C')].root = "/"; }
 
@@ -274,8 +261,8 @@ ResolvedName Drives::Walk(Disk& disk, std::string_view name,
       dir = HostPath(drive, parts);
       continue;
     }
-    std::string host_name(part);
-    bool found = Exists(disk, Join(dir, part));
+    std::string host_name = DosToHost(part);
+    bool found = Exists(disk, Join(dir, host_name));
     if (!found) {
       if (auto match = Listings().Match(disk, dir, part)) {
         host_name = *std::move(match);

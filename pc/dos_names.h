@@ -37,11 +37,6 @@ struct ResolvedName {
   std::string dos_path;
 };
 
-// The entry of a directory listing that the DOS name component `name` stands for without
-// regard to case: the smallest in byte order when there are several, so the choice never
-// depends on the order the directory lists. Aliases are resolved by DirectoryTable::Match.
-std::optional<std::string> MatchEntry(const std::vector<DiskEntry>& entries, std::string_view name);
-
 // Drive letters, their host directories and their current directories.
 //
 // C: is the host root unless DOS_DRIVE_C maps it elsewhere, and it starts as the default
@@ -104,9 +99,10 @@ class Drives {
   NameError ChangeDirectory(Disk& disk, std::string_view dos_name);
 
   // Resolves a DOS name: `C:\`, `C:` (the drive's current directory) and `\` are names too.
-  // Each component matches an existing entry exactly, or else as MatchEntry says; a last
-  // component that matches nothing keeps the name as given, so a new file is created under
-  // the name the operator wrote. A name longer than kMaxDosName is kPathNotFound.
+  // Each component, in code page 437, stands for the host entry of its UTF-8 form when that
+  // exists, or else as DirectoryTable::Match says (an alias, or the name without regard to
+  // case); a last component that matches nothing keeps the name as given (in UTF-8), so a
+  // new file is created under the name the operator wrote. A name longer than kMaxDosName is kPathNotFound.
   ResolvedName Resolve(Disk& disk, std::string_view dos_name) const;
 
  private:

@@ -242,6 +242,32 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     Label<ChangeCase>);
 
+// DOS names are code page 437, host names UTF-8: each crosses over as the other's form.
+TEST_F(SearchDeleteTest, NamesCrossInCodePage437) {
+  Touch("caf\xC3\xA9.txt");          // café.txt
+  Touch("price \xE2\x82\xAC.txt");  // the euro sign, which the code page lacks
+  int16_t ok = 0;
+  biosutil::MakeDir("D:\\m\x81sik", ok);  // ü, 81h
+  ASSERT_EQ(ok, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(drive_dir.File("M\xC3\xBCSIK"))) << drive_dir.Listing();
+  const auto names = DosNames();
+  EXPECT_EQ(names.at("caf\xC3\xA9.txt"), "CAF\x90.TXT");  // É, 90h
+  EXPECT_EQ(names.at("M\xC3\xBCSIK"), "M\x9ASIK");         // Ü, 9Ah
+  const std::string& euro = names.at("price \xE2\x82\xAC.txt");
+  EXPECT_NE(euro.find('~'), std::string::npos) << euro;
+  // Either case of the letter reaches the file; the alias reaches its own.
+  std::string attributes;
+  biosutil::GetAttributes("D:\\caf\x82.txt", attributes, ok);
+  EXPECT_EQ(ok, 1);
+  biosutil::DeleteFile("D:\\" + euro, ok);
+  EXPECT_EQ(ok, 1);
+  biosutil::DeleteFile("D:\\CAF\x90.TXT", ok);
+  EXPECT_EQ(ok, 1);
+  biosutil::RemoveDir("D:\\M\x9ASIK", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(drive_dir.Listing(), "");
+}
+
 // Searches of stable entries while other entries come and go, the same directory is looked
 // up and searched afresh, and its listing is pushed out of the machine's cache.
 TEST_F(SearchDeleteTest, SearchesUnderChurnFindEachStableEntryOnce) {

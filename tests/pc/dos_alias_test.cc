@@ -60,7 +60,7 @@ class AliasKeeperTest : public testing::Test {
 TEST_F(AliasKeeperTest, ValidNamesAreUpperCasedOthersAliased) {
   if (!HasRecords(dir.path())) GTEST_SKIP() << "no extended attributes here";
   Touch({"player.dat", "verylongname1.txt", "verylongname2.txt", "test [x]", "a b.c.d", ".bashrc",
-         "\xC3\xA9.txt", "archive.tar.gz", "...", "Makefile"});
+         "\xE6\x97\xA5\xE6\x9C\xAC.txt", "caf\xC3\xA9.txt", "archive.tar.gz", "...", "Makefile"});
   // Aliases are numbered in the order they are given, here byte order at the first listing.
   const Named expected = {
       {"...", "_~1"},
@@ -68,11 +68,12 @@ TEST_F(AliasKeeperTest, ValidNamesAreUpperCasedOthersAliased) {
       {"Makefile", "MAKEFILE"},
       {"a b.c.d", "ABC~3.D"},
       {"archive.tar.gz", "ARCHIV~4.GZ"},
+      {"caf\xC3\xA9.txt", "CAF\x90.TXT"},  // in code page 437, capital E with acute
       {"player.dat", "PLAYER.DAT"},
       {"test [x]", "TEST_X~5"},
       {"verylongname1.txt", "VERYLO~6.TXT"},
       {"verylongname2.txt", "VERYLO~7.TXT"},
-      {"\xC3\xA9.txt", "__~8.TXT"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~8.TXT"},    // characters the code page lacks
   };
   EXPECT_EQ(ShortNames(), expected);
   // Another process reads the same names from the records.
@@ -219,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Names, IsShortNameTest,
                                          ShortNameCase{"Space", "A B", false},
                                          ShortNameCase{"Bracket", "TEST[X]", false},
                                          ShortNameCase{"Plus", "C++", false},
-                                         ShortNameCase{"Utf8", "\xC3\xA9.TXT", false},
+                                         ShortNameCase{"CodePageLetters", "CAF\x90.TXT", true},
+                                         ShortNameCase{"NoBreakSpace", "A\xFF.TXT", false},
                                          ShortNameCase{"Empty", "", false}),
                          Label<ShortNameCase>);
 
