@@ -30,6 +30,20 @@
 
 namespace {
 
+// Lists a directory once on a machine of its own.
+void GiveAliases(const std::string& path) {
+  pc::Machine machine;
+  host::Headless headless;
+  headless.PlugInto(machine);
+  runtime::Session session(machine);
+  machine.drives.Map('D', path);
+  std::string buffer;
+  int16_t err = 0;
+  for (biosutil::FindFirstEntry("D:\\*.*", buffer, err, 0x3F); err == 0;
+       biosutil::FindNextEntry("", buffer, err, 0x3F)) {
+  }
+}
+
 // A scratch directory of `count` files with names of mixed forms (short, long, case
 // duplicates), made once per size for the whole run and removed at its end.
 class Directory {
@@ -46,6 +60,10 @@ class Directory {
       if (fd < 0) std::abort();
       close(fd);
     }
+    // The entries get their aliases when a program first lists the directory; that is
+    // done here, so the timed scans see a directory as programs mostly do, aliases given
+    // long before.
+    GiveAliases(path_);
     // Listings and attribute records made within a second of a change are not kept, since
     // time stamps move in clock ticks: the timed scans start once the directory has settled,
     // as a directory a program lists usually has.
@@ -69,10 +87,11 @@ const Directory& DirectoryOf(int count) {
 
 // A machine whose drive D: is the directory of `count` entries.
 struct DriveD {
-  explicit DriveD(int count) {
+  explicit DriveD(int count) : dir(DirectoryOf(count)) {
     headless.PlugInto(machine);
-    machine.drives.Map('D', DirectoryOf(count).path());
+    machine.drives.Map('D', dir.path());
   }
+  const Directory& dir;  // made before the session opens, since making it opens its own
   pc::Machine machine;
   host::Headless headless;
   runtime::Session session{machine};
