@@ -274,7 +274,8 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
                   made,
                   ++clock_,
                   std::make_shared<const DirectoryListing>(
-                      MakeListing(disk, AliasKeeper::OfProcess(), real_path, st, std::move(entries)))};
+                      MakeListing(disk, AliasKeeper::OfProcess(), real_path, st, std::move(entries))),
+                  nullptr};
   auto listing = cached.listing;
   if (cache_.size() > kCachedListings) {
     const auto oldest = std::min_element(
@@ -283,6 +284,30 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
     cache_.erase(oldest);
   }
   return listing;
+}
+
+int DirectoryTable::Handle(Disk& disk, uint32_t number) {
+  const std::string* path = Path(number);
+  if (path == nullptr) return -1;
+  const auto cached = cache_.find(*path);
+  if (cached == cache_.end() || !cached->second.listing) return -1;
+  if (!cached->second.handle) {
+    const DiskResult opened = disk.Open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!opened.ok()) return -1;
+    const int fd = static_cast<int>(opened.value);
+    struct stat st {};
+    if (!disk.FileStat(fd, st).ok() || st.st_dev != cached->second.device ||
+        st.st_ino != cached->second.inode) {
+      disk.Close(fd);
+      return -1;
+    }
+    Disk* owner = &disk;
+    cached->second.handle = std::shared_ptr<const int>(new int(fd), [owner](const int* held) {
+      owner->Close(*held);
+      delete held;
+    });
+  }
+  return *cached->second.handle;
 }
 
 namespace {

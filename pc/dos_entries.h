@@ -138,6 +138,11 @@ class DirectoryTable {
   std::shared_ptr<const DirectoryListing> Listing(Disk& disk, uint32_t number, bool fresh,
                                                   int& error);
 
+  // A descriptor of directory `number` as its listing was made, for looking up its entries
+  // without walking its path again; -1 when there is none. It stays open while the listing
+  // is kept, and is closed through `disk`, which must outlive the table.
+  int Handle(Disk& disk, uint32_t number);
+
   // The host name in directory `dir` (a host path) that the DOS name component `name`
   // stands for, other than one the host spells exactly: an alias, or a name equal without
   // regard to case (the first in byte order when there are several). Answered from the
@@ -155,6 +160,7 @@ class DirectoryTable {
     timespec made{};
     uint64_t used = 0;
     std::shared_ptr<const DirectoryListing> listing;
+    std::shared_ptr<const int> handle;  // closes the descriptor when the listing goes
   };
   struct Search {
     std::string path;

@@ -138,12 +138,16 @@ void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) 
       }
     }
   }
+  const int handle = table.Handle(machine.disk(), state.search);
   for (size_t entry = listing->After(state.last); entry < listing->host_names.size(); ++entry) {
     const FcbName& fcb = listing->fcb_names[entry];
     if (!TemplateMatches(*pattern, fcb)) continue;
     const std::string path = *directory + (*directory == "/" ? "" : "/") + listing->host_names[entry];
     struct stat st {};
-    if (!machine.disk().Stat(path, st).ok()) continue;  // gone, or a link to nothing
+    const DiskResult stat = handle >= 0
+                                ? machine.disk().StatAt(handle, listing->host_names[entry], st, 0)
+                                : machine.disk().Stat(path, st);
+    if (!stat.ok()) continue;  // gone, or a link to nothing
     Found found;
     found.attributes =
         machine.dos.attributes.Read(machine.disk(), path, st, listing->host_names[entry]);
