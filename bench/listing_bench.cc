@@ -294,7 +294,8 @@ void BM_RmRfBaseline(benchmark::State& state) {
     state.ResumeTiming();
     const char* argv[] = {"rm", "-rf", tree.c_str(), nullptr};
     pid_t child = 0;
-    if (posix_spawnp(&child, "rm", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+    if (posix_spawnp(&child, "rm", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+        0) {
       state.SkipWithError("cannot start rm");
       break;
     }

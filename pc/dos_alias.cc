@@ -2,8 +2,6 @@
 // given once and kept.
 #include "pc/dos_alias.h"
 
-#include "pc/dos_charset.h"
-
 #include <sys/file.h>
 
 #include <algorithm>
@@ -11,6 +9,8 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+
+#include "pc/dos_charset.h"
 
 namespace pc {
 
@@ -260,7 +260,8 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
     if (can_record) {
       std::string value;
       if (disk.GetAttribute(Join(path, host_name), kDosNameAttribute, value).ok()) {
-        if (const auto record = ParseAliasRecord(value); record && record->directory == dir.st_ino) {
+        if (const auto record = ParseAliasRecord(value);
+            record && record->directory == dir.st_ino) {
           if (record->host_name == host_name) {
             if (taken.insert(record->alias).second) {
               names[i] = record->alias;
@@ -305,9 +306,9 @@ void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat&
     if (p.can_record && counter) {
       std::string value;
       if (disk.GetAttribute(Join(path, host_name), kDosNameAttribute, value).ok()) {
-        if (const auto record = ParseAliasRecord(value); record && record->directory == dir.st_ino &&
-                                                         record->host_name == host_name &&
-                                                         taken.insert(record->alias).second) {
+        if (const auto record = ParseAliasRecord(value);
+            record && record->directory == dir.st_ino && record->host_name == host_name &&
+            taken.insert(record->alias).second) {
           names[p.index] = record->alias;
           continue;
         }
@@ -335,8 +336,8 @@ void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat&
         disk.SetAttribute(counter_path, kDosNameAttribute, std::to_string(next), 0).ok();
     for (size_t k = 0; k < to_number.size(); ++k) {
       const std::string& host_name = entries[to_number[k].index].name;
-      if (reserved &&
-          WriteRecord(disk, Join(path, host_name), AliasRecord(aliases[k], dir.st_ino, host_name))) {
+      if (reserved && WriteRecord(disk, Join(path, host_name),
+                                  AliasRecord(aliases[k], dir.st_ino, host_name))) {
         names[to_number[k].index] = std::move(aliases[k]);
       } else {
         taken.erase(aliases[k]);

@@ -78,7 +78,7 @@ class AliasKeeper {
     // Host name -> the alias given and the entry's inode then: an entry listed again under
     // the same name and inode is known without reading its record.
     std::unordered_map<std::string, std::pair<std::string, ino_t>> given;
-    std::unordered_set<std::string> used;                // every alias given here, even of gone entries
+    std::unordered_set<std::string> used;  // every alias given here, even of gone entries
   };
   struct Pending {
     size_t index;

@@ -138,15 +138,24 @@ std::string HostToDosOrUnderscores(std::string_view host_name) {
 char DosUpper(char c) {
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
   switch (static_cast<unsigned char>(c)) {
-    case 0x81: return static_cast<char>(0x9A);  // u with diaeresis
-    case 0x82: return static_cast<char>(0x90);  // e with acute
-    case 0x84: return static_cast<char>(0x8E);  // a with diaeresis
-    case 0x86: return static_cast<char>(0x8F);  // a with ring
-    case 0x87: return static_cast<char>(0x80);  // c with cedilla
-    case 0x91: return static_cast<char>(0x92);  // ae
-    case 0x94: return static_cast<char>(0x99);  // o with diaeresis
-    case 0xA4: return static_cast<char>(0xA5);  // n with tilde
-    default: return c;
+    case 0x81:
+      return static_cast<char>(0x9A);  // u with diaeresis
+    case 0x82:
+      return static_cast<char>(0x90);  // e with acute
+    case 0x84:
+      return static_cast<char>(0x8E);  // a with diaeresis
+    case 0x86:
+      return static_cast<char>(0x8F);  // a with ring
+    case 0x87:
+      return static_cast<char>(0x80);  // c with cedilla
+    case 0x91:
+      return static_cast<char>(0x92);  // ae
+    case 0x94:
+      return static_cast<char>(0x99);  // o with diaeresis
+    case 0xA4:
+      return static_cast<char>(0xA5);  // n with tilde
+    default:
+      return c;
   }
 }
 

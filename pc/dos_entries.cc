@@ -1,11 +1,11 @@
 // Listings, attributes and time stamps of directory entries as DOS shows them.
 #include "pc/dos_entries.h"
 
-#include "pc/dos_charset.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+
+#include "pc/dos_charset.h"
 
 namespace pc {
 
@@ -166,17 +166,18 @@ std::optional<size_t> DirectoryListing::Find(const std::string& short_name) cons
 }
 
 size_t DirectoryListing::After(const FcbName& name) const {
-  return static_cast<size_t>(
-      std::upper_bound(fcb_names.begin(), fcb_names.end(), name, FcbBefore) - fcb_names.begin());
+  return static_cast<size_t>(std::upper_bound(fcb_names.begin(), fcb_names.end(), name, FcbBefore) -
+                             fcb_names.begin());
 }
 
 DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
                              const struct stat& dir, std::vector<DiskEntry> entries) {
   std::sort(entries.begin(), entries.end(),
             [](const DiskEntry& a, const DiskEntry& b) { return a.name < b.name; });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const DiskEntry& a, const DiskEntry& b) { return a.name == b.name; }),
-                entries.end());
+  entries.erase(
+      std::unique(entries.begin(), entries.end(),
+                  [](const DiskEntry& a, const DiskEntry& b) { return a.name == b.name; }),
+      entries.end());
   std::vector<std::string> short_names = keeper.ShortNames(disk, path, dir, entries);
   std::vector<FcbName> fcb(short_names.size());
   std::vector<size_t> order(short_names.size());
@@ -184,7 +185,8 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
     order[i] = i;
     fcb[i] = ToFcbName(short_names[i]);
   }
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return FcbBefore(fcb[a], fcb[b]); });
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return FcbBefore(fcb[a], fcb[b]); });
   DirectoryListing listing;
   listing.host_names.reserve(order.size());
   listing.short_names.reserve(order.size());
@@ -273,8 +275,8 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
                   st.st_mtim,
                   made,
                   ++clock_,
-                  std::make_shared<const DirectoryListing>(
-                      MakeListing(disk, AliasKeeper::OfProcess(), real_path, st, std::move(entries))),
+                  std::make_shared<const DirectoryListing>(MakeListing(
+                      disk, AliasKeeper::OfProcess(), real_path, st, std::move(entries))),
                   nullptr};
   auto listing = cached.listing;
   if (cache_.size() > kCachedListings) {
@@ -354,7 +356,8 @@ std::optional<std::string> DirectoryTable::ShortName(Disk& disk, const std::stri
     const auto listing = ListingOf(disk, real, fresh, error);
     if (listing == nullptr) return std::nullopt;
     const auto dos = HostToDos(host_name);
-    const auto at = dos ? listing->by_upper_name.find(DosUpper(*dos)) : listing->by_upper_name.end();
+    const auto at =
+        dos ? listing->by_upper_name.find(DosUpper(*dos)) : listing->by_upper_name.end();
     if (at != listing->by_upper_name.end() && listing->host_names[at->second] == host_name) {
       return listing->short_names[at->second];
     }

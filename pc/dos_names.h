@@ -102,7 +102,8 @@ class Drives {
   // Each component, in code page 437, stands for the host entry of its UTF-8 form when that
   // exists, or else as DirectoryTable::Match says (an alias, or the name without regard to
   // case); a last component that matches nothing keeps the name as given (in UTF-8), so a
-  // new file is created under the name the operator wrote. A name longer than kMaxDosName is kPathNotFound.
+  // new file is created under the name the operator wrote. A name longer than kMaxDosName is
+  // kPathNotFound.
   ResolvedName Resolve(Disk& disk, std::string_view dos_name) const;
 
  private:

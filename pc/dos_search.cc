@@ -142,7 +142,8 @@ void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) 
   for (size_t entry = listing->After(state.last); entry < listing->host_names.size(); ++entry) {
     const FcbName& fcb = listing->fcb_names[entry];
     if (!TemplateMatches(*pattern, fcb)) continue;
-    const std::string path = *directory + (*directory == "/" ? "" : "/") + listing->host_names[entry];
+    const std::string path =
+        *directory + (*directory == "/" ? "" : "/") + listing->host_names[entry];
     struct stat st {};
     const DiskResult stat = handle >= 0
                                 ? machine.disk().StatAt(handle, listing->host_names[entry], st, 0)
@@ -245,8 +246,7 @@ void DosFindFirst(Machine& machine, Registers& regs) {
     DosFail(regs, dos_error::kPathNotFound);
     return;
   }
-  const auto number =
-      machine.dos.directories.Number(real, resolved.dos_path.empty(), *pattern_fcb);
+  const auto number = machine.dos.directories.Number(real, resolved.dos_path.empty(), *pattern_fcb);
   const uint8_t mask = Registers::Low(regs.cx);
   const auto drive = static_cast<uint8_t>(resolved.drive - 'A');
   if (pattern.empty() || !number || AsksForLabel(mask)) {

@@ -241,20 +241,28 @@ TEST_F(ListingTest, EmptyTableShowsNothing) {
 }
 
 TEST_F(ListingTest, ChooserShowsCodePageLettersOfHostNames) {
-  drive_dir.Write("sub/\xC3\xBC" "ber.txt", "");  // über.txt
+  drive_dir.Write(
+      "sub/\xC3\xBC"
+      "ber.txt",
+      "");  // über.txt
   std::string path = "D:\\SUB\\*.TXT";
   biosutil::DirTable table;
   int16_t count = 0;
   biosutil::ScanDirectory(path, table, "NRHSDA", count);
   ASSERT_EQ(count, 1);
-  EXPECT_EQ(table[1][0], "\x9A" "BER.TXT    ");
+  EXPECT_EQ(table[1][0],
+            "\x9A"
+            "BER.TXT    ");
   headless.Press(testing_support::kEnter);
   int16_t visible = 5;
   int16_t choice = 0;
   std::string marks;
   biosutil::DirectoryChooser(3, 5, 15, 14, 1, 1, 0, visible, table, choice, marks);
   const std::string screen = testing_support::ScreenText(machine.memory);
-  EXPECT_NE(screen.find("\xC3\x9C" "BER.TXT"), std::string::npos) << screen;  // ÜBER.TXT
+  EXPECT_NE(screen.find("\xC3\x9C"
+                        "BER.TXT"),
+            std::string::npos)
+      << screen;  // ÜBER.TXT
 }
 
 TEST_F(ListingTest, ChooserTakesMoreThan255Rows) {

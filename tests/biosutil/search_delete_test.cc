@@ -196,55 +196,58 @@ void Create(const testing_support::TempDir& dir, std::initializer_list<const cha
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, AliasStabilityTest,
-    testing::Values(
-        ChangeCase{"CreateEarlierInByteOrder",
-                   [](const auto& dir) { Create(dir, {"monthly_0", "Monthly a", "MONTHLY_"}); }},
-        ChangeCase{"DeleteFirstOfFamily",
-                   [](const auto& dir) { std::filesystem::remove(dir.File("monthly_a")); }},
-        ChangeCase{"DeleteThenCreateInFamily",
-                   [](const auto& dir) {
-                     std::filesystem::remove(dir.File("monthly_b"));
-                     Create(dir, {"monthly_d", "monthly_b2"});
-                   }},
-        ChangeCase{"RenameBeside",
-                   [](const auto& dir) {
-                     std::filesystem::rename(dir.File("monthly_a"), dir.File("monthly_z"));
-                   }},
-        ChangeCase{"ManyInOneFamily",
-                   [](const auto& dir) {
-                     for (int i = 0; i < 300; ++i) {
-                       dir.Write("monthly_" + std::to_string(1000 + i), "");
-                     }
-                   }},
-        ChangeCase{"AnotherProcessListsAndCreates",
-                   [](const auto& dir) {
-                     // A second program, with its own memory of names, lists the directory
-                     // after a change and then makes more names there.
-                     const pid_t child = fork();
-                     if (child == 0) {
-                       std::filesystem::remove(dir.File("monthly_a"));
-                       pc::Machine other;
-                       host::Headless headless;
-                       headless.PlugInto(other);
-                       runtime::Session session(other);
-                       other.drives.Map('D', dir.path());
-                       Create(dir, {"monthly_e", "monthly_f"});
-                       std::string buffer;
-                       int16_t err = 0;
-                       for (biosutil::FindFirstEntry("D:\\*.*", buffer, err, 0); err == 0;
-                            biosutil::FindNextEntry("", buffer, err, 0)) {
-                       }
-                       Create(dir, {"monthly_g"});
-                       _exit(0);
-                     }
-                     int status = 0;
-                     waitpid(child, &status, 0);
-                   }}),
+    testing::Values(ChangeCase{"CreateEarlierInByteOrder",
+                               [](const auto& dir) {
+                                 Create(dir, {"monthly_0", "Monthly a", "MONTHLY_"});
+                               }},
+                    ChangeCase{
+                        "DeleteFirstOfFamily",
+                        [](const auto& dir) { std::filesystem::remove(dir.File("monthly_a")); }},
+                    ChangeCase{"DeleteThenCreateInFamily",
+                               [](const auto& dir) {
+                                 std::filesystem::remove(dir.File("monthly_b"));
+                                 Create(dir, {"monthly_d", "monthly_b2"});
+                               }},
+                    ChangeCase{"RenameBeside",
+                               [](const auto& dir) {
+                                 std::filesystem::rename(dir.File("monthly_a"),
+                                                         dir.File("monthly_z"));
+                               }},
+                    ChangeCase{"ManyInOneFamily",
+                               [](const auto& dir) {
+                                 for (int i = 0; i < 300; ++i) {
+                                   dir.Write("monthly_" + std::to_string(1000 + i), "");
+                                 }
+                               }},
+                    ChangeCase{"AnotherProcessListsAndCreates",
+                               [](const auto& dir) {
+                                 // A second program, with its own memory of names, lists the
+                                 // directory after a change and then makes more names there.
+                                 const pid_t child = fork();
+                                 if (child == 0) {
+                                   std::filesystem::remove(dir.File("monthly_a"));
+                                   pc::Machine other;
+                                   host::Headless headless;
+                                   headless.PlugInto(other);
+                                   runtime::Session session(other);
+                                   other.drives.Map('D', dir.path());
+                                   Create(dir, {"monthly_e", "monthly_f"});
+                                   std::string buffer;
+                                   int16_t err = 0;
+                                   for (biosutil::FindFirstEntry("D:\\*.*", buffer, err, 0);
+                                        err == 0; biosutil::FindNextEntry("", buffer, err, 0)) {
+                                   }
+                                   Create(dir, {"monthly_g"});
+                                   _exit(0);
+                                 }
+                                 int status = 0;
+                                 waitpid(child, &status, 0);
+                               }}),
     Label<ChangeCase>);
 
 // DOS names are code page 437, host names UTF-8: each crosses over as the other's form.
 TEST_F(SearchDeleteTest, NamesCrossInCodePage437) {
-  Touch("caf\xC3\xA9.txt");          // café.txt
+  Touch("caf\xC3\xA9.txt");         // café.txt
   Touch("price \xE2\x82\xAC.txt");  // the euro sign, which the code page lacks
   int16_t ok = 0;
   biosutil::MakeDir("D:\\m\x81sik", ok);  // ü, 81h
@@ -252,7 +255,7 @@ TEST_F(SearchDeleteTest, NamesCrossInCodePage437) {
   EXPECT_TRUE(std::filesystem::is_directory(drive_dir.File("M\xC3\xBCSIK"))) << drive_dir.Listing();
   const auto names = DosNames();
   EXPECT_EQ(names.at("caf\xC3\xA9.txt"), "CAF\x90.TXT");  // É, 90h
-  EXPECT_EQ(names.at("M\xC3\xBCSIK"), "M\x9ASIK");         // Ü, 9Ah
+  EXPECT_EQ(names.at("M\xC3\xBCSIK"), "M\x9ASIK");        // Ü, 9Ah
   const std::string& euro = names.at("price \xE2\x82\xAC.txt");
   EXPECT_NE(euro.find('~'), std::string::npos) << euro;
   // Either case of the letter reaches the file; the alias reaches its own.
@@ -273,12 +276,13 @@ TEST_F(SearchDeleteTest, NamesCrossInCodePage437) {
 TEST_F(SearchDeleteTest, SearchesUnderChurnFindEachStableEntryOnce) {
   std::set<std::string> stable;
   for (int i = 0; i < 500; ++i) {
-    const std::string name = i % 2 ? "stable long name " + std::to_string(i) + ".dat"
-                                   : "S" + std::to_string(i) + ".DAT";
+    const std::string name =
+        i % 2 ? "stable long name " + std::to_string(i) + ".dat" : "S" + std::to_string(i) + ".DAT";
     Touch(name);
   }
   for (const auto& [host, dos] : DosNames()) stable.insert(dos);
-  for (int i = 0; i < 20; ++i) std::filesystem::create_directory(drive_dir.File("d" + std::to_string(i)));
+  for (int i = 0; i < 20; ++i)
+    std::filesystem::create_directory(drive_dir.File("d" + std::to_string(i)));
   // Another process creates and deletes other entries all the while, one for each byte the
   // test sends it, so it keeps pace with the searches.
   int pace[2];
@@ -289,8 +293,8 @@ TEST_F(SearchDeleteTest, SearchesUnderChurnFindEachStableEntryOnce) {
     std::mt19937 random(99);
     char byte = 0;
     for (unsigned n = 0; read(pace[0], &byte, 1) == 1; ++n) {
-      const std::string name = drive_dir.File("outside churn " + std::to_string(random() % 400) +
-                                              (n % 3 ? ".tmp" : ""));
+      const std::string name =
+          drive_dir.File("outside churn " + std::to_string(random() % 400) + (n % 3 ? ".tmp" : ""));
       if (n % 2) {
         close(open(name.c_str(), O_CREAT | O_WRONLY, 0644));
       } else {
@@ -312,7 +316,8 @@ TEST_F(SearchDeleteTest, SearchesUnderChurnFindEachStableEntryOnce) {
       ++seen[Decode(buffer).name];
       ASSERT_EQ(write(pace[1], "x", 1), 1);
       // In-process churn: entries that sort anywhere among the stable ones.
-      const std::string name = (random() % 2 ? "churn long " : "C") + std::to_string(random() % 2000);
+      const std::string name =
+          (random() % 2 ? "churn long " : "C") + std::to_string(random() % 2000);
       if (random() % 3 && !churn.empty()) {
         const size_t at = random() % churn.size();
         int16_t ok = 0;

@@ -73,7 +73,7 @@ TEST_F(AliasKeeperTest, ValidNamesAreUpperCasedOthersAliased) {
       {"test [x]", "TEST_X~5"},
       {"verylongname1.txt", "VERYLO~6.TXT"},
       {"verylongname2.txt", "VERYLO~7.TXT"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~8.TXT"},    // characters the code page lacks
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~8.TXT"},  // characters the code page lacks
   };
   EXPECT_EQ(ShortNames(), expected);
   // Another process reads the same names from the records.
@@ -205,25 +205,21 @@ TEST_P(IsShortNameTest, Decides) {
   EXPECT_EQ(pc::IsShortName(GetParam().name), GetParam().valid) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, IsShortNameTest,
-                         testing::Values(ShortNameCase{"Plain", "CAT05.DAT", true},
-                                         ShortNameCase{"LowerCase", "player.dat", true},
-                                         ShortNameCase{"EightThree", "ABCDEFGH.IJK", true},
-                                         ShortNameCase{"NoExtension", "README", true},
-                                         ShortNameCase{"Punctuation", "A!#$%&'(.)-@", true},
-                                         ShortNameCase{"Tilde", "LONGNA~1.TXT", true},
-                                         ShortNameCase{"NineCharacters", "ABCDEFGHI.TXT", false},
-                                         ShortNameCase{"LongExtension", "A.TEXT", false},
-                                         ShortNameCase{"TwoDots", "A.B.C", false},
-                                         ShortNameCase{"LeadingDot", ".bashrc", false},
-                                         ShortNameCase{"TrailingDot", "FOO.", false},
-                                         ShortNameCase{"Space", "A B", false},
-                                         ShortNameCase{"Bracket", "TEST[X]", false},
-                                         ShortNameCase{"Plus", "C++", false},
-                                         ShortNameCase{"CodePageLetters", "CAF\x90.TXT", true},
-                                         ShortNameCase{"NoBreakSpace", "A\xFF.TXT", false},
-                                         ShortNameCase{"Empty", "", false}),
-                         Label<ShortNameCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Names, IsShortNameTest,
+    testing::Values(
+        ShortNameCase{"Plain", "CAT05.DAT", true}, ShortNameCase{"LowerCase", "player.dat", true},
+        ShortNameCase{"EightThree", "ABCDEFGH.IJK", true},
+        ShortNameCase{"NoExtension", "README", true},
+        ShortNameCase{"Punctuation", "A!#$%&'(.)-@", true},
+        ShortNameCase{"Tilde", "LONGNA~1.TXT", true},
+        ShortNameCase{"NineCharacters", "ABCDEFGHI.TXT", false},
+        ShortNameCase{"LongExtension", "A.TEXT", false}, ShortNameCase{"TwoDots", "A.B.C", false},
+        ShortNameCase{"LeadingDot", ".bashrc", false}, ShortNameCase{"TrailingDot", "FOO.", false},
+        ShortNameCase{"Space", "A B", false}, ShortNameCase{"Bracket", "TEST[X]", false},
+        ShortNameCase{"Plus", "C++", false}, ShortNameCase{"CodePageLetters", "CAF\x90.TXT", true},
+        ShortNameCase{"NoBreakSpace", "A\xFF.TXT", false}, ShortNameCase{"Empty", "", false}),
+    Label<ShortNameCase>);
 
 std::string Fcb(const pc::FcbName& fcb) { return std::string(fcb.begin(), fcb.end()); }
 

@@ -323,7 +323,10 @@ TEST_F(DosTest, AliasesListAndResolveToTheirHostEntries) {
     EXPECT_EQ(names, (Names{"ABC~2.D", "LONGDI~1", "README.TXT", "README~3.TXT", "TEST_X~4"}));
   }
   const auto alias_of = [&](const char* host) {
-    if (recorded) return std::string(host[0] == 'r' ? "README~3.TXT" : host[0] == 't' ? "TEST_X~4" : "LONGDI~1");
+    if (recorded)
+      return std::string(host[0] == 'r'   ? "README~3.TXT"
+                         : host[0] == 't' ? "TEST_X~4"
+                                          : "LONGDI~1");
     return pc::HashedAlias(host, 0);
   };
   EXPECT_EQ(Search("D:\\" + alias_of("Long Directory Name") + "\\*.*", 0).size(), 1u);
