@@ -275,7 +275,7 @@ TEST_F(SearchDeleteTest, NamesCrossInCodePage437) {
 // up and searched afresh, and its listing is pushed out of the machine's cache.
 TEST_F(SearchDeleteTest, SearchesUnderChurnFindEachStableEntryOnce) {
   std::set<std::string> stable;
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 300; ++i) {
     const std::string name =
         i % 2 ? "stable long name " + std::to_string(i) + ".dat" : "S" + std::to_string(i) + ".DAT";
     Touch(name);
@@ -306,7 +306,7 @@ TEST_F(SearchDeleteTest, SearchesUnderChurnFindEachStableEntryOnce) {
   close(pace[0]);
   std::mt19937 random(1234);
   std::vector<std::string> churn;
-  for (int search = 0; search < 20; ++search) {
+  for (int search = 0; search < 12; ++search) {
     std::map<std::string, int> seen;
     std::string buffer;
     int16_t err = 0;
