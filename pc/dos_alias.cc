@@ -3,6 +3,7 @@
 #include "pc/dos_alias.h"
 
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -286,12 +287,19 @@ void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat&
                          std::vector<std::string>& names, std::unordered_set<std::string>& taken,
                          Directory& memory) {
   const DirectoryLock lock(disk, path.empty() ? "." : path);
+  // Records are written only on what this user owns: listing a directory never changes
+  // the entries of others, even for the superuser.
+  const uid_t user = geteuid();
   std::optional<uint64_t> counter;
-  if (lock.locked()) counter = ReadCounter(disk, path.empty() ? "." : path);
+  if (lock.locked() && dir.st_uid == user) counter = ReadCounter(disk, path.empty() ? "." : path);
   // Under the lock another process may have given some of these entries their aliases.
   std::vector<Pending> to_number;
-  for (const Pending& p : pending) {
+  for (Pending& p : pending) {
     const std::string& host_name = entries[p.index].name;
+    if (p.can_record) {
+      struct stat st {};
+      p.can_record = disk.LinkStat(Join(path, host_name), st).ok() && st.st_uid == user;
+    }
     // An entry this process has shown before keeps what it was shown as, even when its
     // record is gone (the file was replaced under the same name).
     if (const auto known = memory.given.find(host_name);

@@ -59,8 +59,10 @@ std::optional<ParsedAliasRecord> ParseAliasRecord(std::string_view value);
 // long as it exists: the alias is written on the entry (kDosNameAttribute), numbered from a
 // counter kept on the directory that only ever goes up, under a lock on the directory, so
 // no alias is given twice in a directory by this process or any other that keeps aliases
-// the same way. Where the record cannot be written (no extended attributes, an entry or
-// directory of another owner, a symbolic link, a read-only disk) the entry gets its hashed
+// the same way. Records are written only on entries and directories the user owns, so a
+// listing never changes the files of others. Where the record cannot be written (no
+// extended attributes, an entry or directory of another owner, a symbolic link, a
+// read-only disk) the entry gets its hashed
 // alias, which every process works out alike; this process remembers every alias it has
 // given, so within a run an alias never moves and never names a second entry.
 class AliasKeeper {

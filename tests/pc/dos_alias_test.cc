@@ -141,6 +141,16 @@ TEST_F(AliasKeeperTest, WithoutRecordsAliasesComeFromTheNameAndStay) {
   EXPECT_EQ(ShortNames(other), again);
 }
 
+TEST_F(AliasKeeperTest, NothingIsWrittenOnTheEntriesOfOthers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to give a file to another owner";
+  Touch({"their long name.txt", "my long name.txt"});
+  ASSERT_EQ(chown(dir.File("their long name.txt").c_str(), 65534, 65534), 0);
+  const Named named = ShortNames();
+  EXPECT_EQ(named[1].second, pc::HashedAlias("their long name.txt", 0));
+  EXPECT_EQ(getxattr(dir.File("their long name.txt").c_str(), pc::kDosNameAttribute, nullptr, 0),
+            -1);
+}
+
 TEST_F(AliasKeeperTest, CopiedRecordsAreNotTrusted) {
   if (!HasRecords(dir.path())) GTEST_SKIP() << "no extended attributes here";
   Touch({"long file name.txt", "other long name.txt"});
