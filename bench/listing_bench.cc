@@ -1,9 +1,16 @@
 // Speed of directory listing: ScanDirectory over directories of 1,000 to 100,000 entries,
-// against a plain readdir loop and a readdir-and-stat loop over the same directory.
+// against a plain readdir loop, a readdir-and-stat loop and a loop that also reads one
+// attribute of each entry, over the same directory; a lookup of one name against a whole
+// search; a search that deletes each entry of 20,000 against `rm -rf` of the same tree.
+// Directories are made under TMPDIR: run once with TMPDIR on a disk file system and once
+// on tmpfs (TMPDIR=/dev/shm).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +30,20 @@
 
 namespace {
 
+// Lists a directory once on a machine of its own.
+void GiveAliases(const std::string& path) {
+  pc::Machine machine;
+  host::Headless headless;
+  headless.PlugInto(machine);
+  runtime::Session session(machine);
+  machine.drives.Map('D', path);
+  std::string buffer;
+  int16_t err = 0;
+  for (biosutil::FindFirstEntry("D:\\*.*", buffer, err, 0x3F); err == 0;
+       biosutil::FindNextEntry("", buffer, err, 0x3F)) {
+  }
+}
+
 // A scratch directory of `count` files with names of mixed forms (short, long, case
 // duplicates), made once per size for the whole run and removed at its end.
 class Directory {
@@ -39,6 +60,10 @@ class Directory {
       if (fd < 0) std::abort();
       close(fd);
     }
+    // The entries get their aliases when a program first lists the directory; that is
+    // done here, so the timed scans see a directory as programs mostly do, aliases given
+    // long before.
+    GiveAliases(path_);
     // Listings and attribute records made within a second of a change are not kept, since
     // time stamps move in clock ticks: the timed scans start once the directory has settled,
     // as a directory a program lists usually has.
@@ -62,10 +87,11 @@ const Directory& DirectoryOf(int count) {
 
 // A machine whose drive D: is the directory of `count` entries.
 struct DriveD {
-  explicit DriveD(int count) {
+  explicit DriveD(int count) : dir(DirectoryOf(count)) {
     headless.PlugInto(machine);
-    machine.drives.Map('D', DirectoryOf(count).path());
+    machine.drives.Map('D', dir.path());
   }
+  const Directory& dir;  // made before the session opens, since making it opens its own
   pc::Machine machine;
   host::Headless headless;
   runtime::Session session{machine};
@@ -162,5 +188,123 @@ BENCHMARK(BM_ReaddirStatBaseline)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+
+// The least a first listing does: the names, a stat and one attribute read of each.
+void BM_ReaddirStatAttributeBaseline(benchmark::State& state) {
+  const Directory& dir = DirectoryOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    DIR* d = opendir(dir.path().c_str());
+    off_t total = 0;
+    char value[256];
+    while (const dirent* e = readdir(d)) {
+      struct stat st {};
+      if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
+      const std::string path = dir.path() + "/" + e->d_name;
+      total += getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    }
+    closedir(d);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReaddirStatAttributeBaseline)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// One name looked up in a directory that has been listed: an alias, and a name in other
+// case, each reaching its host entry (GetAttributes). Compare with BM_SearchEveryEntry.
+void BM_LookUpOneName(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  DriveD drive(count);
+  std::string buffer;
+  int16_t err = 0;
+  std::string alias;
+  for (biosutil::FindFirstEntry("D:\\*.*", buffer, err, 0x3F); err == 0;
+       biosutil::FindNextEntry("", buffer, err, 0x3F)) {
+    const std::string name = buffer.substr(30, buffer.find('\0', 30) - 30);
+    if (name.find('~') != std::string::npos) alias = name;  // the last alias in the listing
+  }
+  const std::string other_case = "d:\\f0.dAt";  // F0.DAT and f0.dat both exist
+  for (auto _ : state) {
+    std::string attributes;
+    int16_t ok = 0;
+    biosutil::GetAttributes("D:\\" + alias, attributes, ok);
+    if (ok != 1) state.SkipWithError("alias not found");
+    biosutil::GetAttributes(other_case, attributes, ok);
+    if (ok != 1) state.SkipWithError("name not found");
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_LookUpOneName)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A tree of `count` files, half of them with long names, made afresh for each run.
+std::string MakeDeletionTree(int count) {
+  std::string templ = (std::filesystem::temp_directory_path() / "tvdel.XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) std::abort();
+  for (int i = 0; i < count; ++i) {
+    const std::string name = i % 2 == 0 ? "F" + std::to_string(i) + ".DAT"
+                                        : "a long file name " + std::to_string(i) + ".text";
+    const int fd = open((templ + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0) std::abort();
+    close(fd);
+  }
+  return templ;
+}
+
+// A DOS program's `del *.*`: search, then delete each entry found.
+void BM_SearchAndDelete(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string tree = MakeDeletionTree(count);
+    auto machine = std::make_unique<pc::Machine>();
+    host::Headless headless;
+    headless.PlugInto(*machine);
+    auto session = std::make_unique<runtime::Session>(*machine);
+    machine->drives.Map('D', tree);
+    state.ResumeTiming();
+    std::string buffer;
+    int16_t err = 0;
+    int deleted = 0;
+    for (biosutil::FindFirstEntry("D:\\*.*", buffer, err, 0); err == 0;
+         biosutil::FindNextEntry("", buffer, err, 0)) {
+      int16_t ok = 0;
+      biosutil::DeleteFile("D:\\" + buffer.substr(30, buffer.find('\0', 30) - 30), ok);
+      deleted += ok;
+    }
+    state.PauseTiming();
+    if (deleted != count) state.SkipWithError("not every file deleted");
+    session.reset();
+    machine.reset();
+    std::filesystem::remove_all(tree);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SearchAndDelete)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The baseline: `rm -rf` of the same tree, as a process of its own.
+void BM_RmRfBaseline(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string tree = MakeDeletionTree(count);
+    state.ResumeTiming();
+    const char* argv[] = {"rm", "-rf", tree.c_str(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "rm", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+        0) {
+      state.SkipWithError("cannot start rm");
+      break;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (status != 0 || std::filesystem::exists(tree)) state.SkipWithError("rm failed");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_RmRfBaseline)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -101,7 +101,7 @@ DiskResult PosixDisk::List(const std::string& path, std::vector<pc::DiskEntry>& 
   while (const dirent* e = readdir(dir.get())) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    pc::DiskEntry entry{std::string(name), e->d_type};
+    pc::DiskEntry entry{std::string(name), e->d_type, e->d_ino};
     if (entry.type == DT_UNKNOWN) {
       struct stat st {};
       if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -121,7 +121,16 @@ DiskResult PosixDisk::FreeSpace(const std::string& path, struct statvfs& info) {
 
 DiskResult PosixDisk::GetAttribute(const std::string& path, const std::string& name,
                                    std::string& value) {
-  // The attribute may change size between the probe and the read; ERANGE means try again.
+  // Most attributes are short: one read into a buffer of that size, and only a longer one
+  // is measured first. It may change size between the probe and the read; ERANGE means try
+  // again.
+  char small[256];
+  const ssize_t quick = getxattr(path.c_str(), name.c_str(), small, sizeof small);
+  if (quick >= 0) {
+    value.assign(small, static_cast<size_t>(quick));
+    return DiskResult::Ok(quick);
+  }
+  if (errno != ERANGE) return DiskResult::Fail(errno);
   for (;;) {
     const ssize_t size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
     if (size < 0) return DiskResult::Fail(errno);

@@ -64,11 +64,13 @@ struct DiskResult {
   static DiskResult Fail(int error) { return {-1, error}; }
 };
 
-// One entry of a directory listing: its name and its type as the directory records it
-// (DT_REG, DT_DIR, DT_LNK ...; looked up with lstat where the file system leaves it unknown).
+// One entry of a directory listing: its name, its type as the directory records it
+// (DT_REG, DT_DIR, DT_LNK ...; looked up with lstat where the file system leaves it unknown)
+// and its inode number as the directory records it (0 when the disk does not say).
 struct DiskEntry {
   std::string name;
   unsigned char type = DT_UNKNOWN;
+  ino_t inode = 0;
   friend bool operator==(const DiskEntry&, const DiskEntry&) = default;
 };
 

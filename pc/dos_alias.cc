@@ -1,22 +1,30 @@
-// Short names: which host names DOS can show as they are, and the ~N aliases of the rest.
+// Short names: which host names DOS can show as they are, and the ~N aliases of the rest,
+// given once and kept.
 #include "pc/dos_alias.h"
 
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+
+#include "pc/dos_charset.h"
 
 namespace pc {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) { return DosUpper(c); }
 
-// Letters, digits and the punctuation DOS accepts in a name.
+// Letters, digits, the punctuation DOS accepts in a name, and the code page's own letters
+// and signs from 80h (but the no-break space FFh, which shows as a blank).
 bool NameCharacter(char c) {
   const auto u = static_cast<unsigned char>(c);
-  if (u <= 0x20 || u >= 0x7F) return false;
+  if (u >= 0x80) return u != 0xFF;
+  if (u <= 0x20 || u == 0x7F) return false;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
@@ -60,12 +68,20 @@ AliasParts SplitForAlias(std::string_view name) {
   return parts;
 }
 
-std::string Alias(const AliasParts& parts, unsigned number) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  const std::string_view tail(digits, static_cast<size_t>(end - digits));
+// FNV-1a over the name and the probe, for hashed aliases.
+uint64_t NameHash(std::string_view name, unsigned probe) {
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+  for (int i = 0; i < 4; ++i) hash = (hash ^ ((probe >> (8 * i)) & 0xFF)) * 0x100000001B3u;
+  return hash ^ hash >> 29;
+}
+
+constexpr std::string_view kBase36 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr uint64_t kDecimalNumbers = 10'000'000;
+
+std::string Assemble(const AliasParts& parts, std::string_view tail) {
   const size_t keep = 8 - 1 - std::min<size_t>(tail.size(), 7);
-  std::string alias = parts.stem.substr(0, std::max<size_t>(keep, 1));
+  std::string alias = parts.stem.substr(0, keep);
   alias += '~';
   alias += tail;
   if (!parts.extension.empty()) {
@@ -75,12 +91,65 @@ std::string Alias(const AliasParts& parts, unsigned number) {
   return alias;
 }
 
-// The aliases of two entries with the same key are drawn from the same list of candidates.
-std::string FamilyKey(const AliasParts& parts) {
-  std::string key = parts.stem.substr(0, 6);
-  key += '.';
-  key += parts.extension;
-  return key;
+std::string Hex(uint64_t value) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+  return std::string(digits, end);
+}
+
+// The directory's counter: the number the next alias given in it takes.
+std::optional<uint64_t> ReadCounter(Disk& disk, const std::string& path) {
+  std::string value;
+  const DiskResult got = disk.GetAttribute(path, kDosNameAttribute, value);
+  if (!got.ok()) return got.error == ENODATA ? std::optional<uint64_t>(1) : std::nullopt;
+  uint64_t number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || number == 0) return 1;
+  return number;
+}
+
+// Writes a user attribute on an entry, lending a read-only file its owner's write
+// permission for the write, as user attributes of a file need it.
+bool WriteRecord(Disk& disk, const std::string& path, const std::string& value) {
+  DiskResult result = disk.SetAttribute(path, kDosNameAttribute, value, 0);
+  if (result.ok()) return true;
+  if (result.error != EACCES) return false;
+  struct stat st {};
+  if (!disk.LinkStat(path, st).ok() || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) != 0) {
+    return false;
+  }
+  if (!disk.ChangeMode(path, (st.st_mode & 07777) | S_IWUSR).ok()) return false;
+  result = disk.SetAttribute(path, kDosNameAttribute, value, 0);
+  disk.ChangeMode(path, st.st_mode & 07777);
+  return result.ok();
+}
+
+// Closes a directory descriptor, and with it its lock, on every path.
+class DirectoryLock {
+ public:
+  DirectoryLock(Disk& disk, const std::string& path) : disk_(disk) {
+    const DiskResult opened = disk.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!opened.ok()) return;
+    fd_ = static_cast<int>(opened.value);
+    locked_ = disk.Lock(fd_, LOCK_EX).ok();
+  }
+  ~DirectoryLock() {
+    if (fd_ >= 0) disk_.Close(fd_);
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  Disk& disk_;
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
 }
 
 }  // namespace
@@ -91,31 +160,203 @@ bool IsShortName(std::string_view name) {
   return ValidField(name.substr(0, dot), 8) && ValidField(name.substr(dot + 1), 3);
 }
 
-std::vector<std::string> ShortNames(std::span<const std::string> host_names) {
-  std::vector<std::string> names(host_names.size());
+std::string NumberedAlias(std::string_view host_name, uint64_t number) {
+  std::string tail;
+  if (number < kDecimalNumbers) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    tail.assign(digits, end);
+  } else {
+    // A letter and six base-36 digits: 26 * 36^6 more aliases, none of them decimal.
+    uint64_t rest = number - kDecimalNumbers;
+    std::string digits;
+    for (int i = 0; i < 6; ++i, rest /= 36) digits.insert(digits.begin(), kBase36[rest % 36]);
+    tail = kBase36[10 + rest % 26] + digits;
+  }
+  return Assemble(SplitForAlias(HostToDosOrUnderscores(host_name)), tail);
+}
+
+std::string HashedAlias(std::string_view host_name, unsigned probe) {
+  uint64_t hash = NameHash(host_name, probe);
+  std::string tail(1, kBase36[10 + hash % 26]);
+  hash /= 26;
+  for (int i = 0; i < 3; ++i, hash /= 36) tail += kBase36[hash % 36];
+  AliasParts parts = SplitForAlias(HostToDosOrUnderscores(host_name));
+  parts.stem = parts.stem.substr(0, 3);
+  return Assemble(parts, tail);
+}
+
+std::string AliasRecord(std::string_view alias, ino_t directory, std::string_view host_name) {
+  std::string value(alias);
+  value += '\0';
+  value += Hex(directory);
+  value += '\0';
+  value += host_name;
+  return value;
+}
+
+std::optional<ParsedAliasRecord> ParseAliasRecord(std::string_view value) {
+  const size_t first = value.find('\0');
+  if (first == std::string_view::npos) return std::nullopt;
+  const size_t second = value.find('\0', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  ParsedAliasRecord record;
+  record.alias = std::string(value.substr(0, first));
+  uint64_t directory = 0;
+  const auto [end, error] =
+      std::from_chars(value.data() + first + 1, value.data() + second, directory, 16);
+  if (error != std::errc() || end != value.data() + second || !IsShortName(record.alias) ||
+      record.alias.find('~') == std::string::npos) {
+    return std::nullopt;
+  }
+  record.directory = static_cast<ino_t>(directory);
+  record.host_name = std::string(value.substr(second + 1));
+  return record;
+}
+
+AliasKeeper& AliasKeeper::OfProcess() {
+  static AliasKeeper keeper;
+  return keeper;
+}
+
+std::string AliasKeeper::Hashed(const std::string& host_name,
+                                std::unordered_set<std::string>& taken,
+                                const Directory& memory) const {
+  for (unsigned probe = 0;; ++probe) {
+    std::string alias = HashedAlias(host_name, probe);
+    if (!memory.used.contains(alias) && taken.insert(alias).second) return alias;
+  }
+}
+
+std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& path,
+                                                 const struct stat& dir,
+                                                 std::span<const DiskEntry> entries) {
+  Directory& memory = directories_[{dir.st_dev, dir.st_ino}];
+  std::vector<std::string> names(entries.size());
   std::unordered_set<std::string> taken;
-  taken.reserve(host_names.size() * 2);
+  taken.reserve(entries.size() * 2);
   // First every entry that can keep its own name, the first in byte order of a case group.
-  for (size_t i = 0; i < host_names.size(); ++i) {
-    if (!IsShortName(host_names[i])) continue;
-    std::string upper = UpperCopy(host_names[i]);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto dos = HostToDos(entries[i].name);
+    if (!dos || !IsShortName(*dos)) continue;
+    std::string upper = UpperCopy(*dos);
     if (taken.insert(upper).second) names[i] = std::move(upper);
   }
-  // Then the aliases, in byte order. An alias's candidates depend only on the first six
-  // characters of its stem and its extension, and a taken name stays taken, so the search
-  // for a free number goes on from where the last alias of the same family stopped.
-  std::unordered_map<std::string, unsigned> next_number;
-  for (size_t i = 0; i < host_names.size(); ++i) {
+  // Then the aliases already given: remembered from earlier listings, or recorded on the
+  // entry by any process.
+  std::unordered_set<std::string_view> present;
+  present.reserve(entries.size());
+  for (const DiskEntry& entry : entries) present.insert(entry.name);
+  std::vector<Pending> pending;
+  for (size_t i = 0; i < entries.size(); ++i) {
     if (!names[i].empty()) continue;
-    const AliasParts parts = SplitForAlias(host_names[i]);
-    unsigned& number = next_number[FamilyKey(parts)];
-    std::string alias;
-    do {
-      alias = Alias(parts, ++number);
-    } while (!taken.insert(alias).second);
-    names[i] = std::move(alias);
+    const std::string& host_name = entries[i].name;
+    if (const auto known = memory.given.find(host_name);
+        known != memory.given.end() && entries[i].inode != 0 &&
+        known->second.second == entries[i].inode && taken.insert(known->second.first).second) {
+      names[i] = known->second.first;
+      continue;
+    }
+    bool can_record = entries[i].type != DT_LNK;
+    if (can_record) {
+      std::string value;
+      if (disk.GetAttribute(Join(path, host_name), kDosNameAttribute, value).ok()) {
+        if (const auto record = ParseAliasRecord(value);
+            record && record->directory == dir.st_ino) {
+          if (record->host_name == host_name) {
+            if (taken.insert(record->alias).second) {
+              names[i] = record->alias;
+              memory.used.insert(record->alias);
+              memory.given[host_name] = {record->alias, entries[i].inode};
+              continue;
+            }
+          } else if (present.contains(record->host_name)) {
+            can_record = false;  // a hard link beside the name the record was written for
+          }
+        }
+      }
+    }
+    pending.push_back({i, can_record});
   }
+  if (!pending.empty()) Assign(disk, path, dir, entries, pending, names, taken, memory);
   return names;
+}
+
+void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat& dir,
+                         std::span<const DiskEntry> entries, std::vector<Pending>& pending,
+                         std::vector<std::string>& names, std::unordered_set<std::string>& taken,
+                         Directory& memory) {
+  const DirectoryLock lock(disk, path.empty() ? "." : path);
+  // Records are written only on what this user owns: listing a directory never changes
+  // the entries of others, even for the superuser.
+  const uid_t user = geteuid();
+  std::optional<uint64_t> counter;
+  if (lock.locked() && dir.st_uid == user) counter = ReadCounter(disk, path.empty() ? "." : path);
+  // Under the lock another process may have given some of these entries their aliases.
+  std::vector<Pending> to_number;
+  for (Pending& p : pending) {
+    const std::string& host_name = entries[p.index].name;
+    if (p.can_record) {
+      struct stat st {};
+      p.can_record = disk.LinkStat(Join(path, host_name), st).ok() && st.st_uid == user;
+    }
+    // An entry this process has shown before keeps what it was shown as, even when its
+    // record is gone (the file was replaced under the same name).
+    if (const auto known = memory.given.find(host_name);
+        known != memory.given.end() && taken.insert(known->second.first).second) {
+      names[p.index] = known->second.first;
+      if (p.can_record) {
+        WriteRecord(disk, Join(path, host_name),
+                    AliasRecord(known->second.first, dir.st_ino, host_name));
+      }
+      continue;
+    }
+    if (p.can_record && counter) {
+      std::string value;
+      if (disk.GetAttribute(Join(path, host_name), kDosNameAttribute, value).ok()) {
+        if (const auto record = ParseAliasRecord(value);
+            record && record->directory == dir.st_ino && record->host_name == host_name &&
+            taken.insert(record->alias).second) {
+          names[p.index] = record->alias;
+          continue;
+        }
+      }
+      to_number.push_back(p);
+    } else {
+      names[p.index] = Hashed(host_name, taken, memory);
+    }
+  }
+  if (!to_number.empty()) {
+    // The numbers are taken from the counter before any is written on an entry, so a run
+    // that stops half way leaves numbers unused, never given twice.
+    uint64_t next = *counter;
+    std::vector<std::string> aliases;
+    aliases.reserve(to_number.size());
+    for (const Pending& p : to_number) {
+      std::string alias;
+      do {
+        alias = NumberedAlias(entries[p.index].name, next++);
+      } while (memory.used.contains(alias) || !taken.insert(alias).second);
+      aliases.push_back(std::move(alias));
+    }
+    const std::string counter_path = path.empty() ? "." : path;
+    const bool reserved =
+        disk.SetAttribute(counter_path, kDosNameAttribute, std::to_string(next), 0).ok();
+    for (size_t k = 0; k < to_number.size(); ++k) {
+      const std::string& host_name = entries[to_number[k].index].name;
+      if (reserved && WriteRecord(disk, Join(path, host_name),
+                                  AliasRecord(aliases[k], dir.st_ino, host_name))) {
+        names[to_number[k].index] = std::move(aliases[k]);
+      } else {
+        taken.erase(aliases[k]);
+        names[to_number[k].index] = Hashed(host_name, taken, memory);
+      }
+    }
+  }
+  for (const Pending& p : pending) {
+    memory.used.insert(names[p.index]);
+    memory.given[entries[p.index].name] = {names[p.index], entries[p.index].inode};
+  }
 }
 
 FcbName ToFcbName(std::string_view short_name) {
@@ -160,6 +401,10 @@ std::optional<FcbName> SearchTemplate(std::string_view pattern) {
   if (!fill(pattern.substr(0, dot), 0, 8)) return std::nullopt;
   if (dot != std::string_view::npos && !fill(pattern.substr(dot + 1), 8, 3)) return std::nullopt;
   return fcb;
+}
+
+bool FcbBefore(const FcbName& a, const FcbName& b) {
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
 }
 
 bool TemplateMatches(const FcbName& pattern, const FcbName& name) {

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <csignal>
 
+#include "pc/dos_charset.h"
+
 namespace pc {
 
 namespace {
@@ -212,37 +214,73 @@ std::optional<size_t> DirectoryListing::Find(const std::string& short_name) cons
   return found->second;
 }
 
-DirectoryListing MakeListing(std::vector<std::string> host_names) {
+size_t DirectoryListing::After(const FcbName& name) const {
+  return static_cast<size_t>(std::upper_bound(fcb_names.begin(), fcb_names.end(), name, FcbBefore) -
+                             fcb_names.begin());
+}
+
+DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
+                             const struct stat& dir, std::vector<DiskEntry> entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const DiskEntry& a, const DiskEntry& b) { return a.name < b.name; });
+  entries.erase(
+      std::unique(entries.begin(), entries.end(),
+                  [](const DiskEntry& a, const DiskEntry& b) { return a.name == b.name; }),
+      entries.end());
+  std::vector<std::string> short_names = keeper.ShortNames(disk, path, dir, entries);
+  std::vector<FcbName> fcb(short_names.size());
+  std::vector<size_t> order(short_names.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+    fcb[i] = ToFcbName(short_names[i]);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return FcbBefore(fcb[a], fcb[b]); });
   DirectoryListing listing;
-  std::sort(host_names.begin(), host_names.end());
-  host_names.erase(std::unique(host_names.begin(), host_names.end()), host_names.end());
-  listing.short_names = ShortNames(host_names);
-  listing.host_names = std::move(host_names);
-  listing.fcb_names.reserve(listing.short_names.size());
-  listing.by_short_name.reserve(listing.short_names.size());
-  for (size_t i = 0; i < listing.short_names.size(); ++i) {
-    listing.fcb_names.push_back(ToFcbName(listing.short_names[i]));
-    listing.by_short_name.emplace(listing.short_names[i], i);
+  listing.host_names.reserve(order.size());
+  listing.short_names.reserve(order.size());
+  listing.fcb_names.reserve(order.size());
+  listing.by_short_name.reserve(order.size());
+  listing.by_upper_name.reserve(order.size());
+  // Entries are in byte order here, so the first of a case group keeps the slot.
+  std::vector<size_t> position(order.size());
+  for (size_t k = 0; k < order.size(); ++k) position[order[k]] = k;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (auto dos = HostToDos(entries[i].name)) {
+      listing.by_upper_name.emplace(DosUpper(*dos), position[i]);
+    }
+  }
+  for (size_t k = 0; k < order.size(); ++k) {
+    const size_t i = order[k];
+    listing.by_short_name.emplace(short_names[i], k);
+    listing.host_names.push_back(std::move(entries[i].name));
+    listing.short_names.push_back(std::move(short_names[i]));
+    listing.fcb_names.push_back(fcb[i]);
   }
   return listing;
 }
 
-std::optional<uint32_t> DirectoryTable::Number(const std::string& real_path, bool root) {
-  auto key = std::pair{real_path, root};
+std::optional<uint32_t> DirectoryTable::Number(const std::string& real_path, bool root,
+                                               const FcbName& pattern) {
+  auto key = std::tuple{real_path, root, pattern};
   if (const auto found = numbers_.find(key); found != numbers_.end()) return found->second;
-  if (directories_.size() >= kMaxDirectories) return std::nullopt;
-  const auto number = static_cast<uint32_t>(directories_.size());
-  directories_.push_back(key);
+  if (searches_.size() >= kMaxDirectories) return std::nullopt;
+  const auto number = static_cast<uint32_t>(searches_.size());
+  searches_.push_back(Search{real_path, root, pattern});
   numbers_.emplace(std::move(key), number);
   return number;
 }
 
 const std::string* DirectoryTable::Path(uint32_t number) const {
-  return number < directories_.size() ? &directories_[number].first : nullptr;
+  return number < searches_.size() ? &searches_[number].path : nullptr;
 }
 
 bool DirectoryTable::IsRoot(uint32_t number) const {
-  return number < directories_.size() && directories_[number].second;
+  return number < searches_.size() && searches_[number].root;
+}
+
+const FcbName* DirectoryTable::Pattern(uint32_t number) const {
+  return number < searches_.size() ? &searches_[number].pattern : nullptr;
 }
 
 std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint32_t number,
@@ -252,14 +290,20 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint
     error = ENOENT;
     return nullptr;
   }
-  Cached& cached = cache_.try_emplace(number).first->second;
+  return ListingOf(disk, *path, fresh, error);
+}
+
+std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
+                                                                  const std::string& real_path,
+                                                                  bool fresh, int& error) {
+  Cached& cached = cache_.try_emplace(real_path).first->second;
   if (!fresh && cached.listing) {
     cached.used = ++clock_;
     return cached.listing;
   }
   struct stat st {};
-  if (const DiskResult r = disk.Stat(*path, st); !r.ok()) {
-    cache_.erase(number);
+  if (const DiskResult r = disk.Stat(real_path, st); !r.ok()) {
+    cache_.erase(real_path);
     error = r.error;
     return nullptr;
   }
@@ -270,18 +314,19 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint
   }
   const timespec made = Now();
   std::vector<DiskEntry> entries;
-  if (const DiskResult r = disk.List(*path, entries); !r.ok()) {
-    cache_.erase(number);
+  if (const DiskResult r = disk.List(real_path, entries); !r.ok()) {
+    cache_.erase(real_path);
     error = r.error;
     return nullptr;
   }
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (auto& entry : entries) names.push_back(std::move(entry.name));
-  cached =
-      Cached{st.st_dev,  st.st_ino,
-             st.st_mtim, made,
-             ++clock_,   std::make_shared<const DirectoryListing>(MakeListing(std::move(names)))};
+  cached = Cached{st.st_dev,
+                  st.st_ino,
+                  st.st_mtim,
+                  made,
+                  ++clock_,
+                  std::make_shared<const DirectoryListing>(MakeListing(
+                      disk, AliasKeeper::OfProcess(), real_path, st, std::move(entries))),
+                  nullptr};
   auto listing = cached.listing;
   if (cache_.size() > kCachedListings) {
     const auto oldest = std::min_element(
@@ -290,6 +335,87 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint
     cache_.erase(oldest);
   }
   return listing;
+}
+
+int DirectoryTable::Handle(Disk& disk, uint32_t number) {
+  const std::string* path = Path(number);
+  if (path == nullptr) return -1;
+  const auto cached = cache_.find(*path);
+  if (cached == cache_.end() || !cached->second.listing) return -1;
+  if (!cached->second.handle) {
+    const DiskResult opened = disk.Open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!opened.ok()) return -1;
+    const int fd = static_cast<int>(opened.value);
+    struct stat st {};
+    if (!disk.FileStat(fd, st).ok() || st.st_dev != cached->second.device ||
+        st.st_ino != cached->second.inode) {
+      disk.Close(fd);
+      return -1;
+    }
+    Disk* owner = &disk;
+    cached->second.handle = std::shared_ptr<const int>(new int(fd), [owner](const int* held) {
+      owner->Close(*held);
+      delete held;
+    });
+  }
+  return *cached->second.handle;
+}
+
+namespace {
+
+// The entry a DOS name (upper-cased) stands for in one listing: the one shown under that
+// name, else the first in byte order whose name is that without regard to case.
+std::optional<size_t> FindIn(const DirectoryListing& listing, const std::string& upper) {
+  if (const auto at = listing.Find(upper)) return at;
+  const auto found = listing.by_upper_name.find(upper);
+  if (found == listing.by_upper_name.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+std::optional<std::string> DirectoryTable::Match(Disk& disk, const std::string& dir,
+                                                 std::string_view name) {
+  std::string real;
+  if (!disk.RealPath(dir.empty() ? "." : dir, real).ok()) return std::nullopt;
+  const std::string upper = DosUpper(name);
+  int error = 0;
+  // A listing kept from before is good for a name it holds once the entry is seen to be
+  // there still: an entry keeps its short name for as long as it exists.
+  if (const auto kept = ListingOf(disk, real, false, error)) {
+    if (const auto at = FindIn(*kept, upper)) {
+      struct stat st {};
+      if (disk.LinkStat(real + (real == "/" ? "" : "/") + kept->host_names[*at], st).ok()) {
+        return kept->host_names[*at];
+      }
+    }
+  }
+  const auto listing = ListingOf(disk, real, true, error);
+  if (listing == nullptr) return std::nullopt;
+  if (const auto at = FindIn(*listing, upper)) return listing->host_names[*at];
+  return std::nullopt;
+}
+
+std::optional<std::string> DirectoryTable::ShortName(Disk& disk, const std::string& dir,
+                                                     const std::string& host_name) {
+  std::string real;
+  if (!disk.RealPath(dir.empty() ? "." : dir, real).ok()) return std::nullopt;
+  int error = 0;
+  for (const bool fresh : {false, true}) {
+    const auto listing = ListingOf(disk, real, fresh, error);
+    if (listing == nullptr) return std::nullopt;
+    const auto dos = HostToDos(host_name);
+    const auto at =
+        dos ? listing->by_upper_name.find(DosUpper(*dos)) : listing->by_upper_name.end();
+    if (at != listing->by_upper_name.end() && listing->host_names[at->second] == host_name) {
+      return listing->short_names[at->second];
+    }
+    // The slot holds the first of a case group, and names DOS cannot spell have none.
+    for (size_t i = 0; i < listing->host_names.size(); ++i) {
+      if (listing->host_names[i] == host_name) return listing->short_names[i];
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace pc

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -97,33 +98,46 @@ class AttributeStore {
   std::unordered_map<std::pair<dev_t, ino_t>, Seen, InodeHash> seen_;
 };
 
-// One directory as DOS lists it: the host names in byte order and their short names.
+// One directory as DOS lists it, in the order of its entries' padded short names, which
+// never change while the entries exist: a search resumes after the name it returned last,
+// whatever listing of the directory it finds then.
 struct DirectoryListing {
   std::vector<std::string> host_names;
   std::vector<std::string> short_names;
   std::vector<FcbName> fcb_names;
   std::unordered_map<std::string, size_t> by_short_name;
+  // Upper-cased host name -> the entry first in byte order with that form.
+  std::unordered_map<std::string, size_t> by_upper_name;
 
   // The index of the entry whose short name is `short_name` (upper case), if any.
   std::optional<size_t> Find(const std::string& short_name) const;
+  // The index of the first entry whose padded name comes after `name`.
+  size_t After(const FcbName& name) const;
 };
 
-DirectoryListing MakeListing(std::vector<std::string> host_names);
+// The listing of the directory at `path` (stat `dir`) from its `entries`, their short names
+// given and kept by `keeper`.
+DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
+                             const struct stat& dir, std::vector<DiskEntry> entries);
 
-// The directories that searches have named, by number: the search state kept in a program's
-// transfer area names its directory by this number, so no search holds anything here and
-// a table entry is never freed. Each also caches its listing, keyed on the directory's
-// identity and modification time, so the steps of a search do not list it again.
+// The directories and searches that programs have named, by number: the search state kept
+// in a program's transfer area names its directory and template by this number, so no
+// search holds anything here and a table entry is never freed. It also caches listings,
+// keyed on the directory's identity and modification time, so the steps of a search and
+// the names looked up in a directory do not list it again.
 class DirectoryTable {
  public:
   static constexpr uint32_t kMaxDirectories = 1u << 24;
 
-  // The number of a host directory (an absolute path without links); with `root`, the
-  // directory is searched as a drive's root, without "." and "..". nullopt when full.
-  std::optional<uint32_t> Number(const std::string& real_path, bool root);
+  // The number of a search of a host directory (an absolute path without links) with
+  // template `pattern`; with `root`, the directory is searched as a drive's root, without
+  // "." and "..". nullopt when full.
+  std::optional<uint32_t> Number(const std::string& real_path, bool root,
+                                 const FcbName& pattern = FcbName{});
   // The directory a number stands for; nullptr for a number never given.
   const std::string* Path(uint32_t number) const;
   bool IsRoot(uint32_t number) const;
+  const FcbName* Pattern(uint32_t number) const;
 
   // The listing of directory `number`. `fresh` asks for one that shows every change made
   // before the call (a new search); otherwise the listing last made is good enough (the next
@@ -133,6 +147,20 @@ class DirectoryTable {
   std::shared_ptr<const DirectoryListing> Listing(Disk& disk, uint32_t number, bool fresh,
                                                   int& error);
 
+  // A descriptor of directory `number` as its listing was made, for looking up its entries
+  // without walking its path again; -1 when there is none. It stays open while the listing
+  // is kept, and is closed through `disk`, which must outlive the table.
+  int Handle(Disk& disk, uint32_t number);
+
+  // The host name in directory `dir` (a host path) that the DOS name component `name`
+  // stands for, other than one the host spells exactly: an alias, or a name equal without
+  // regard to case (the first in byte order when there are several). Answered from the
+  // listing kept when it is still good, so a lookup does not list a large directory again.
+  std::optional<std::string> Match(Disk& disk, const std::string& dir, std::string_view name);
+  // The short name of the entry `host_name` of the directory `dir`, if it exists.
+  std::optional<std::string> ShortName(Disk& disk, const std::string& dir,
+                                       const std::string& host_name);
+
  private:
   struct Cached {
     dev_t device = 0;
@@ -141,12 +169,21 @@ class DirectoryTable {
     timespec made{};
     uint64_t used = 0;
     std::shared_ptr<const DirectoryListing> listing;
+    std::shared_ptr<const int> handle;  // closes the descriptor when the listing goes
+  };
+  struct Search {
+    std::string path;
+    bool root = false;
+    FcbName pattern{};
   };
   static constexpr size_t kCachedListings = 16;
 
-  std::vector<std::pair<std::string, bool>> directories_;
-  std::map<std::pair<std::string, bool>, uint32_t> numbers_;
-  std::map<uint32_t, Cached> cache_;
+  std::shared_ptr<const DirectoryListing> ListingOf(Disk& disk, const std::string& real_path,
+                                                    bool fresh, int& error);
+
+  std::vector<Search> searches_;
+  std::map<std::tuple<std::string, bool, FcbName>, uint32_t> numbers_;
+  std::map<std::string, Cached> cache_;
   uint64_t clock_ = 0;
 };
 

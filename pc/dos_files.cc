@@ -60,23 +60,17 @@ std::optional<ResolvedName> NameIn(Machine& machine, Registers& regs, bool need_
 
 // The DOS path of `host_path` (host names under the drive's root joined by backslashes) in
 // short names, as a listing of each directory on the way shows them.
-std::optional<std::string> ShortPath(Disk& disk, std::string directory,
+std::optional<std::string> ShortPath(Disk& disk, DirectoryTable& listings, std::string directory,
                                      std::string_view host_path) {
   std::string short_path;
   while (!host_path.empty()) {
     const size_t separator = host_path.find('\\');
     const std::string part(host_path.substr(0, separator));
     host_path = separator == std::string_view::npos ? "" : host_path.substr(separator + 1);
-    std::vector<DiskEntry> entries;
-    if (!disk.List(directory, entries).ok()) return std::nullopt;
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (auto& entry : entries) names.push_back(std::move(entry.name));
-    const DirectoryListing listing = MakeListing(std::move(names));
-    const auto at = std::lower_bound(listing.host_names.begin(), listing.host_names.end(), part);
-    if (at == listing.host_names.end() || *at != part) return std::nullopt;
+    const auto short_name = listings.ShortName(disk, directory, part);
+    if (!short_name) return std::nullopt;
     if (!short_path.empty()) short_path += '\\';
-    short_path += listing.short_names[static_cast<size_t>(at - listing.host_names.begin())];
+    short_path += *short_name;
     directory += "/" + part;
   }
   return short_path;
@@ -228,7 +222,7 @@ std::optional<std::string> CurrentDosDirectory(Machine& machine, char letter) {
       machine.drives.CurrentDirectory(machine.disk(), letter, host_path) != NameError::kNone) {
     return std::nullopt;
   }
-  return ShortPath(machine.disk(), *root, host_path);
+  return ShortPath(machine.disk(), machine.dos.directories, *root, host_path);
 }
 
 void DosCurrentDirectory(Machine& machine, Registers& regs) {

@@ -1,14 +1,13 @@
 // DOS name resolution over the disk: drives, current directories, case and `..`.
 #include "pc/dos_names.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
-#include "pc/dos_alias.h"
+#include "pc/dos_charset.h"
+#include "pc/dos_entries.h"
 
 namespace pc {
 
@@ -92,34 +91,13 @@ NameError ProcessDirUnder(Disk& disk, const std::string& root, std::vector<std::
 
 }  // namespace
 
-std::optional<std::string> MatchEntry(const std::vector<DiskEntry>& entries,
-                                      std::string_view name) {
-  const std::string wanted(name);
-  const std::string* best = nullptr;
-  for (const DiskEntry& e : entries) {
-    if (strcasecmp(e.name.c_str(), wanted.c_str()) != 0) continue;
-    if (best == nullptr || e.name < *best) best = &e.name;
-  }
-  if (best != nullptr) return *best;
-  // Every alias has a tilde; only then is it worth giving the directory its short names.
-  if (name.find('~') == std::string_view::npos) return std::nullopt;
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (const DiskEntry& e : entries) names.push_back(e.name);
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  const std::vector<std::string> short_names = ShortNames(names);
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (short_names[i] == upper) return names[i];
-  }
-  return std::nullopt;
-}
-
 Drives::Drives() { drives_[Index('C')].root = "/"; }
+
+DirectoryTable& Drives::Listings() const {
+  if (listings_ != nullptr) return *listings_;
+  static DirectoryTable own;  // for drives that no machine holds
+  return own;
+}
 
 Drives Drives::FromEnvironment() {
   Drives drives;
@@ -283,15 +261,12 @@ ResolvedName Drives::Walk(Disk& disk, std::string_view name,
       dir = HostPath(drive, parts);
       continue;
     }
-    std::string host_name(part);
-    bool found = Exists(disk, Join(dir, part));
+    std::string host_name = DosToHost(part);
+    bool found = Exists(disk, Join(dir, host_name));
     if (!found) {
-      std::vector<DiskEntry> entries;
-      if (disk.List(dir.empty() ? "." : dir, entries).ok()) {
-        if (auto match = MatchEntry(entries, part)) {
-          host_name = *std::move(match);
-          found = true;
-        }
+      if (auto match = Listings().Match(disk, dir, part)) {
+        host_name = *std::move(match);
+        found = true;
       }
     }
     std::string candidate = Join(dir, host_name);

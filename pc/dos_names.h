@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/devices.h"
+#include "pc/dos_entries.h"
 
 namespace pc {
 
@@ -36,15 +37,6 @@ struct ResolvedName {
   std::string dos_path;
 };
 
-// The entry of a directory listing that the DOS name component `name` stands for: one equal
-// to it without regard to case, the smallest in byte order when there are several, so the
-// choice never depends on the order the directory lists. A name that the host spells
-// exactly is found before this is asked. Names that DOS cannot show (long ones, several
-// dots, characters DOS refuses, case duplicates) are shown to DOS programs as `~N` aliases;
-// resolving such an alias back to its host entry belongs in this step, after the
-// case-insensitive match, so every service that takes a name accepts it.
-std::optional<std::string> MatchEntry(const std::vector<DiskEntry>& entries, std::string_view name);
-
 // Drive letters, their host directories and their current directories.
 //
 // C: is the host root unless DOS_DRIVE_C maps it elsewhere, and it starts as the default
@@ -69,6 +61,17 @@ class Drives {
   static Drives FromEnvironment();
 
   static bool IsDriveLetter(char letter);
+
+  // The listings that name lookups use, shared with the machine's searches so a lookup
+  // finds what a search showed; `listings` must outlive the drives' use. A copy or an
+  // assignment of drives leaves the target's own choice as it was.
+  void UseListings(DirectoryTable* listings) { listings_ = listings; }
+  Drives(const Drives& other) : drives_(other.drives_), default_drive_(other.default_drive_) {}
+  Drives& operator=(const Drives& other) {
+    drives_ = other.drives_;
+    default_drive_ = other.default_drive_;
+    return *this;
+  }
 
   // Maps or unmaps a letter; a character that is no drive letter changes nothing (Map then
   // returns false). A newly mapped drive's current directory is its root.
@@ -96,9 +99,11 @@ class Drives {
   NameError ChangeDirectory(Disk& disk, std::string_view dos_name);
 
   // Resolves a DOS name: `C:\`, `C:` (the drive's current directory) and `\` are names too.
-  // Each component matches an existing entry exactly, or else as MatchEntry says; a last
-  // component that matches nothing keeps the name as given, so a new file is created under
-  // the name the operator wrote. A name longer than kMaxDosName is kPathNotFound.
+  // Each component, in code page 437, stands for the host entry of its UTF-8 form when that
+  // exists, or else as DirectoryTable::Match says (an alias, or the name without regard to
+  // case); a last component that matches nothing keeps the name as given (in UTF-8), so a
+  // new file is created under the name the operator wrote. A name longer than kMaxDosName is
+  // kPathNotFound.
   ResolvedName Resolve(Disk& disk, std::string_view dos_name) const;
 
  private:
@@ -115,8 +120,11 @@ class Drives {
   ResolvedName Walk(Disk& disk, std::string_view dos_name, std::vector<std::string>& parts) const;
   std::string HostPath(char letter, const std::vector<std::string>& parts) const;
 
+  DirectoryTable& Listings() const;
+
   std::array<Drive, 26> drives_;
   char default_drive_ = 'C';
+  DirectoryTable* listings_ = nullptr;
 };
 
 // Text for a resolver error, for run-time error messages.

@@ -93,48 +93,73 @@ uint32_t SizeField(const struct stat& st) {
   return static_cast<uint32_t>(std::min<int64_t>(st.st_size, UINT32_MAX));
 }
 
-// Goes on with a search from the entry its state names: the first entry from there that
+Found FoundDot(bool dot_dot, const struct stat& st) {
+  Found found;
+  found.name = dot_dot ? ".." : ".";
+  found.attributes = attr::kDirectory;
+  found.stamp = StampOf(st.st_mtim.tv_sec);
+  return found;
+}
+
+// Goes on with a search after the entry its state names: the first entry from there that
 // the template and the mask admit is written to the transfer area with the state for the
 // step after it. A subdirectory lists "." and ".." before its entries.
 void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) {
   TransferArea area(machine.memory, machine.dos);
   DirectoryTable& table = machine.dos.directories;
-  const std::string* directory = table.Path(state.directory);
+  const std::string* directory = table.Path(state.search);
+  const FcbName* pattern = table.Pattern(state.search);
   int error = 0;
-  const auto listing =
-      directory == nullptr ? nullptr : table.Listing(machine.disk(), state.directory, fresh, error);
+  const auto listing = directory == nullptr || state.ended
+                           ? nullptr
+                           : table.Listing(machine.disk(), state.search, fresh, error);
   if (listing == nullptr) {
     DosFail(regs, dos_error::kNoMoreFiles);
     return;
   }
-  const uint32_t dots = table.IsRoot(state.directory) ? 0 : 2;
-  const auto total =
-      static_cast<uint32_t>(std::min<size_t>(listing->host_names.size() + dots, kMaxSearchIndex));
-  for (uint32_t index = state.next; index < total; ++index) {
-    const bool dot = index < dots;
-    const size_t entry = index - dots;
-    const FcbName fcb = dot ? ToFcbName(index == 0 ? "." : "..") : listing->fcb_names[entry];
-    if (!TemplateMatches(state.pattern, fcb)) continue;
-    const std::string path =
-        *directory + (dot ? (index == 0 ? "/." : "/..") : "/" + listing->host_names[entry]);
-    struct stat st {};
-    if (!machine.disk().Stat(path, st).ok()) continue;  // gone, or a link to nothing
-    Found found;
-    found.attributes =
-        dot ? attr::kDirectory
-            : machine.dos.attributes.Read(machine.disk(), path, st, listing->host_names[entry]);
-    if (!MaskAdmits(state.attributes, found.attributes)) continue;
-    found.name = dot ? (index == 0 ? "." : "..") : listing->short_names[entry];
-    found.stamp = StampOf(st.st_mtim.tv_sec);
-    found.size = SizeField(st);
-    state.next = index + 1;
+  const auto succeed = [&](const Found& found, const FcbName& last) {
+    state.last = last;
     area.SetState(state);
     WriteFound(area, found);
     regs.ax = 0;
     DosSucceed(regs);
+  };
+  if (!table.IsRoot(state.search)) {
+    for (const bool dot_dot : {false, true}) {
+      const FcbName& after = dot_dot ? kAfterDotDot : kAfterDot;
+      if (!FcbBefore(state.last, after)) continue;
+      state.last = after;
+      struct stat st {};
+      if (TemplateMatches(*pattern, ToFcbName(dot_dot ? ".." : ".")) &&
+          machine.disk().Stat(*directory + (dot_dot ? "/.." : "/."), st).ok() &&
+          MaskAdmits(state.attributes, attr::kDirectory)) {
+        succeed(FoundDot(dot_dot, st), after);
+        return;
+      }
+    }
+  }
+  const int handle = table.Handle(machine.disk(), state.search);
+  for (size_t entry = listing->After(state.last); entry < listing->host_names.size(); ++entry) {
+    const FcbName& fcb = listing->fcb_names[entry];
+    if (!TemplateMatches(*pattern, fcb)) continue;
+    const std::string path =
+        *directory + (*directory == "/" ? "" : "/") + listing->host_names[entry];
+    struct stat st {};
+    const DiskResult stat = handle >= 0
+                                ? machine.disk().StatAt(handle, listing->host_names[entry], st, 0)
+                                : machine.disk().Stat(path, st);
+    if (!stat.ok()) continue;  // gone, or a link to nothing
+    Found found;
+    found.attributes =
+        machine.dos.attributes.Read(machine.disk(), path, st, listing->host_names[entry]);
+    if (!MaskAdmits(state.attributes, found.attributes)) continue;
+    found.name = listing->short_names[entry];
+    found.stamp = StampOf(st.st_mtim.tv_sec);
+    found.size = SizeField(st);
+    succeed(found, fcb);
     return;
   }
-  state.next = total;
+  state.ended = true;
   area.SetState(state);
   DosFail(regs, dos_error::kNoMoreFiles);
 }
@@ -142,11 +167,12 @@ void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) 
 }  // namespace
 
 void PackSearchState(const SearchState& state, std::span<uint8_t, kSearchStateBytes> bytes) {
+  std::fill(bytes.begin(), bytes.end(), uint8_t{0});
   bytes[0] = state.drive;
-  std::copy(state.pattern.begin(), state.pattern.end(), bytes.begin() + 1);
+  std::copy(state.last.begin(), state.last.end(), bytes.begin() + 1);
   bytes[0x0C] = state.attributes;
-  Put24(bytes.subspan(0x0D, 3), std::min(state.next, kMaxSearchIndex));
-  Put24(bytes.subspan(0x10, 3), state.directory);
+  Put24(bytes.subspan(0x0D, 3), std::min(state.search, kMaxSearchNumber));
+  bytes[0x10] = state.ended ? 1 : 0;
   const uint16_t check = CheckWord(bytes.first(kCheckAt));
   bytes[kCheckAt] = static_cast<uint8_t>(check);
   bytes[kCheckAt + 1] = static_cast<uint8_t>(check >> 8);
@@ -157,10 +183,10 @@ std::optional<SearchState> UnpackSearchState(std::span<const uint8_t, kSearchSta
   if (check != CheckWord(bytes.first(kCheckAt))) return std::nullopt;
   SearchState state;
   state.drive = bytes[0];
-  std::copy(bytes.begin() + 1, bytes.begin() + 12, state.pattern.begin());
+  std::copy(bytes.begin() + 1, bytes.begin() + 12, state.last.begin());
   state.attributes = bytes[0x0C];
-  state.next = Get24(bytes.subspan(0x0D, 3));
-  state.directory = Get24(bytes.subspan(0x10, 3));
+  state.search = Get24(bytes.subspan(0x0D, 3));
+  state.ended = (bytes[0x10] & 1) != 0;
   return state;
 }
 
@@ -220,20 +246,17 @@ void DosFindFirst(Machine& machine, Registers& regs) {
     DosFail(regs, dos_error::kPathNotFound);
     return;
   }
-  const auto number = machine.dos.directories.Number(real, resolved.dos_path.empty());
+  const auto number = machine.dos.directories.Number(real, resolved.dos_path.empty(), *pattern_fcb);
   const uint8_t mask = Registers::Low(regs.cx);
+  const auto drive = static_cast<uint8_t>(resolved.drive - 'A');
   if (pattern.empty() || !number || AsksForLabel(mask)) {
     // No drive carries a volume label. The state written makes the next step end too.
     TransferArea area(machine.memory, machine.dos);
-    SearchState state{static_cast<uint8_t>(resolved.drive - 'A'), *pattern_fcb, mask,
-                      kMaxSearchIndex, number.value_or(0)};
-    area.SetState(state);
+    area.SetState(SearchState{drive, {}, mask, number.value_or(0), true});
     DosFail(regs, dos_error::kNoMoreFiles);
     return;
   }
-  Continue(machine, regs,
-           SearchState{static_cast<uint8_t>(resolved.drive - 'A'), *pattern_fcb, mask, 0, *number},
-           true);
+  Continue(machine, regs, SearchState{drive, {}, mask, *number, false}, true);
 }
 
 void DosFindNext(Machine& machine, Registers& regs) {

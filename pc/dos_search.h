@@ -22,21 +22,28 @@ inline constexpr size_t kFoundNameBytes = 13;
 // Everything a search needs for its next step. A program may copy, keep or drop the bytes
 // at any time, so the machine holds nothing for a search.
 //   00h    drive, A = 0
-//   01h    the search template, 11 bytes
+//   01h    the padded short name of the entry found last, 11 bytes: all 0 before the first,
+//          01h after ".", 02h after ".."; a search goes on with the entries after it in
+//          the order of their short names, which never change while the entries exist, so
+//          every entry there throughout is found exactly once
 //   0Ch    the attribute mask
-//   0Dh    the index of the next entry to look at, 24 bits
-//   10h    the directory's number in the machine's directory table, 24 bits
+//   0Dh    the number of the search (directory and template) in the machine's table, 24 bits
+//   10h    01h once the search has found all it will
 //   13h    a check word over the bytes before it, so bytes that no search wrote are refused
 struct SearchState {
   uint8_t drive = 0;
-  FcbName pattern{};
+  FcbName last{};
   uint8_t attributes = 0;
-  uint32_t next = 0;
-  uint32_t directory = 0;
+  uint32_t search = 0;
+  bool ended = false;
   friend bool operator==(const SearchState&, const SearchState&) = default;
 };
 
-inline constexpr uint32_t kMaxSearchIndex = (1u << 24) - 1;
+// The position after "." and after "..".
+inline constexpr FcbName kAfterDot = {1};
+inline constexpr FcbName kAfterDotDot = {2};
+
+inline constexpr uint32_t kMaxSearchNumber = (1u << 24) - 1;
 
 void PackSearchState(const SearchState& state, std::span<uint8_t, kSearchStateBytes> bytes);
 std::optional<SearchState> UnpackSearchState(std::span<const uint8_t, kSearchStateBytes> bytes);

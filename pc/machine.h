@@ -13,7 +13,10 @@ namespace pc {
 
 class Machine {
  public:
-  explicit Machine(Adapter adapter = Adapter::kColour) : memory(adapter) { SetPrinter(Printer()); }
+  explicit Machine(Adapter adapter = Adapter::kColour) : memory(adapter) {
+    drives.UseListings(&dos.directories);
+    SetPrinter(Printer());
+  }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

@@ -280,6 +280,31 @@ TEST_F(ListingTest, EmptyTableShowsNothing) {
   EXPECT_EQ(testing_support::ScreenText(machine.memory), before);
 }
 
+TEST_F(ListingTest, ChooserShowsCodePageLettersOfHostNames) {
+  drive_dir.Write(
+      "sub/\xC3\xBC"
+      "ber.txt",
+      "");  // über.txt
+  std::string path = "D:\\SUB\\*.TXT";
+  biosutil::DirTable table;
+  int16_t count = 0;
+  biosutil::ScanDirectory(path, table, "NRHSDA", count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(table[1][0],
+            "\x9A"
+            "BER.TXT    ");
+  headless.Press(testing_support::kEnter);
+  int16_t visible = 5;
+  int16_t choice = 0;
+  std::string marks;
+  biosutil::DirectoryChooser(3, 5, 15, 14, 1, 1, 0, visible, table, choice, marks);
+  const std::string screen = testing_support::ScreenText(machine.memory);
+  EXPECT_NE(screen.find("\xC3\x9C"
+                        "BER.TXT"),
+            std::string::npos)
+      << screen;  // ÜBER.TXT
+}
+
 TEST_F(ListingTest, ChooserTakesMoreThan255Rows) {
   biosutil::DirTable table(1);
   for (int i = 1; i <= 400; ++i) table.push_back({"F" + std::to_string(i), "", "", " 1", "_____A"});

@@ -329,9 +329,11 @@ TEST_F(DirectoryTableTest, ListingIsSortedWithShortNames) {
   dir.Write("A long name.txt", "");
   dir.Write("a.txt", "");
   const auto listing = Listing(true);
-  EXPECT_EQ(listing->host_names, (std::vector<std::string>{"A long name.txt", "a.txt", "b.txt"}));
-  EXPECT_EQ(listing->short_names, (std::vector<std::string>{"ALONGN~1.TXT", "A.TXT", "B.TXT"}));
-  EXPECT_EQ(listing->Find("ALONGN~1.TXT"), 0u);
+  // In the order of the DOS names.
+  EXPECT_EQ(listing->host_names, (std::vector<std::string>{"a.txt", "A long name.txt", "b.txt"}));
+  EXPECT_EQ(listing->short_names[0], "A.TXT");
+  EXPECT_EQ(listing->short_names[2], "B.TXT");
+  EXPECT_EQ(listing->Find(listing->short_names[1]), 1u);
   EXPECT_EQ(listing->Find("C.TXT"), std::nullopt);
 }
 

@@ -1,0 +1,25 @@
+// DOS names are code page 437, host names UTF-8: the translation between the two.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// The UTF-8 host form of a DOS name: bytes below 80h as they are, the others as the
+// characters code page 437 shows for them.
+std::string DosToHost(std::string_view dos_name);
+
+// The DOS form of a host name; nullopt when it is not valid UTF-8 or holds a character
+// that code page 437 has no byte for (or only a control byte, 01h-1Fh and 7Fh, for).
+std::optional<std::string> HostToDos(std::string_view host_name);
+// The same, each character that cannot be translated (or byte that is not UTF-8) as "_".
+std::string HostToDosOrUnderscores(std::string_view host_name);
+
+// DOS's capital of a code page 437 character: a-z, and the accented letters whose capitals
+// the code page holds (e with acute to E with acute, a with diaeresis to A with diaeresis...).
+char DosUpper(char c);
+std::string DosUpper(std::string_view name);
+
+}  // namespace pc
