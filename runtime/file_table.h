@@ -70,6 +70,7 @@ class RecordFile {
   int record_length_ = 0;
   std::string window_;
   int64_t window_start_ = 0;
+  int64_t file_offset_ = 0;  // where the descriptor stands
 };
 
 using NumberedFile = std::variant<InputFile, OutputFile, RecordFile>;

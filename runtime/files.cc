@@ -20,7 +20,9 @@ namespace runtime {
 
 namespace {
 
-constexpr size_t kRecordWindow = 1 << 18;
+// Small enough to stay in the processor's cache between the read that fills it and the
+// records read out of it.
+constexpr size_t kRecordWindow = 1 << 16;
 constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 255;
 
@@ -112,10 +114,16 @@ const char* RecordFile::Locate(int64_t record) {
   if (start + length > length_) past_end();
   const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
   if (start < window_start_ || start + length > window_end) {
-    const size_t want = std::max(kRecordWindow, static_cast<size_t>(length));
+    // Whole records, so that reading on from the window's end needs no seek.
+    const size_t want = std::max<size_t>(1, kRecordWindow / static_cast<size_t>(length)) *
+                        static_cast<size_t>(length);
     window_.resize(want);
-    const pc::DiskResult seek = disk_.Seek(fd_, start, SEEK_SET);
-    if (!seek.ok()) FileError(name_, "cannot read", seek.error);
+    const bool seek_first = start != file_offset_;
+    file_offset_ = -1;  // unknown until the read is done
+    if (seek_first) {
+      const pc::DiskResult seek = disk_.Seek(fd_, start, SEEK_SET);
+      if (!seek.ok()) FileError(name_, "cannot read", seek.error);
+    }
     size_t got = 0;
     while (got < static_cast<size_t>(length)) {
       const pc::DiskResult r = disk_.Read(fd_, window_.data() + got, want - got);
@@ -125,6 +133,7 @@ const char* RecordFile::Locate(int64_t record) {
     }
     window_.resize(got);
     window_start_ = start;
+    file_offset_ = start + static_cast<int64_t>(got);
     if (got < static_cast<size_t>(length)) past_end();
   }
   return window_.data() + (start - window_start_);

@@ -35,69 +35,111 @@ std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leader
 // The same from a whole table: its first `places` positions once it is sorted.
 std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_t places);
 
-// Gathers, one entry at a time in the order of the table, the entries that can still reach
-// the first places, with their names, in memory bounded whatever the length of the table:
-// an entry that ten others already beat is dropped at once, and an unbroken run of entries
-// in descending order (a new board where every player scores 0) is kept as a count.
+// A place of the ranking: the entry's position in the table (from 0) and its score.
+struct Place {
+  uint64_t position = 0;
+  float score = 0;
+};
+
+// Positions in increasing order, held as runs of consecutive positions, each run in a few
+// bytes: a player tied with the one before costs nothing, one a few records on two bytes.
+class PositionRuns {
+ public:
+  void Add(uint64_t position) {
+    if (count_ > 0 && position == run_end_) {
+      ++run_end_;
+      ++count_;
+      return;
+    }
+    StartRun(position);
+  }
+  uint64_t count() const { return count_; }
+  void Clear();
+  // f(first, length) for every run in order.
+  template <typename F>
+  void ForEachRun(F f) const;
+
+ private:
+  void StartRun(uint64_t position);
+  void Put(uint64_t value);
+
+  std::vector<std::vector<uint8_t>> blocks_;
+  uint64_t count_ = 0;
+  uint64_t run_start_ = 0;
+  uint64_t run_end_ = 0;
+  uint64_t stored_end_ = 0;  // where the last stored run ended
+};
+
+// Gathers, one entry at a time in the order of the table, what decides the first places: the
+// few entries above the last place's score so far, with their scores, and the positions of
+// those at it. Every entry below is dropped at once, and memory grows with the players tied at
+// the last place, by at most 4 bytes each, whatever the length of the table.
 class Contenders {
  public:
-  // Ties at one score beyond this many entries cannot be ranked; Rank() then says so.
-  static constexpr size_t kMaxTied = size_t{1} << 22;
+  // How the tied players are taken through the gaps: each followed (few of them), the
+  // chains counted (many), or whichever fits the table.
+  enum class Method { kChoose, kFollow, kCount };
+  // kChoose counts the chains of tables of at least this size where at least one entry in
+  // kDenseShare ties at the last place: memory then grows with the table, by under half a
+  // byte an entry, and time by one step a chain.
+  static constexpr uint64_t kDenseFrom = uint64_t{1} << 16;
+  static constexpr uint64_t kDenseShare = 64;
 
-  explicit Contenders(size_t places, size_t max_tied = kMaxTied);
+  explicit Contenders(size_t places, Method method = Method::kChoose);
 
-  // The next entry of the table; its 30-byte `name` is read only if the entry is kept. A
-  // minus zero is taken as zero, with which it ties.
-  void Offer(float score, const char* name) {
+  // Passes over an entry whose stored score `raw` rounds below the last place's score so
+  // far, counting it as offered; an entry it cannot tell so (a score out of range or not a
+  // number among them) is left to Offer.
+  bool Passes(float raw) {
+    if (in_order_ || !(raw < pass_below_ && raw >= kLowestScore)) return false;
+    ++offered_;
+    return true;
+  }
+
+  // The next entry of the table, its score rounded. A minus zero is taken as zero, with
+  // which it ties.
+  void Offer(float score) {
     const uint64_t position = offered_++;
     score += 0.0f;
     if (in_order_) {
-      if (score <= last_score_) {
+      if (score > last_score_) {
+        in_order_ = false;
+      } else {
         last_score_ = score;
-        OfferInOrder(position, score, name);
-        return;
       }
-      BreakOrder();
     }
-    if (score >= threshold_) Keep(position, score, name);
+    if (score < threshold_) return;
+    if (score == threshold_) {
+      tied_.Add(position);
+      return;
+    }
+    AddHigh(position, score);
   }
 
   uint64_t offered() const { return offered_; }
 
-  // The first places of the ranking of the entries offered, as a table of that many
-  // positions. A run-time error (overflow) when too many entries tie for the last place to
-  // tell which of them reach it.
-  RankTable Rank();
+  // The first places of the ranking of the entries offered, in order.
+  std::vector<Place> Rank();
 
  private:
-  void OfferInOrder(uint64_t position, float score, const char* name);
-  void BreakOrder();
-  void Keep(uint64_t position, float score, const char* name);
-  void Prune();
-  // The places-th highest score among the entries kept and the run.
-  float PlaceScore();
-  uint32_t AddName(const char* name);
+  static constexpr float kLowestScore = -2147483648.0f;
+
+  void AddHigh(uint64_t position, float score);
+  // Moves the last place's score up to the places-th highest of the entries above it.
+  void Raise();
 
   size_t places_;
-  size_t max_tied_;
+  Method method_;
   uint64_t offered_ = 0;
-  // While every entry so far is at or below the one before, the table is in order: its first
-  // places are its first entries, and ties at the last place's score after them form one run.
+  // While every entry so far is at or below the one before, the table is in order and its
+  // first places are its first entries.
   bool in_order_ = true;
   float last_score_ = std::numeric_limits<float>::infinity();
-  uint64_t run_begin_ = 0;
-  uint64_t run_length_ = 0;
-  float run_score_ = 0;
-  std::vector<uint32_t> run_names_;  // the run's first entries' names
-  // Entries at or above the threshold, in order of position; names index into names_.
+  // The last place's score so far, or below it: every entry at or above it is kept.
   float threshold_ = -std::numeric_limits<float>::infinity();
-  std::vector<Leader> kept_;
-  std::vector<PlayerName> names_;
-  size_t prune_at_;
-  // Entries at this score were dropped once too many tied there; fatal only if it stays the
-  // last place's score.
-  bool dropped_ties_ = false;
-  float dropped_score_ = 0;
+  float pass_below_ = -std::numeric_limits<float>::infinity();
+  std::vector<Leader> high_;  // above the threshold, in order of position
+  PositionRuns tied_;         // at the threshold
 };
 
 }  // namespace skeldrin
