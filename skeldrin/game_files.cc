@@ -18,9 +18,8 @@ namespace skeldrin {
 
 float DecodeScore(const char* record) {
   uint32_t bits = 0;
-  for (size_t i = 4; i-- > 0;) {
-    bits = bits << 8 | static_cast<uint8_t>(record[kScoreOffset + i]);
-  }
+  std::memcpy(&bits, record + kScoreOffset, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
   return std::bit_cast<float>(bits);
 }
 
