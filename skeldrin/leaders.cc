@@ -533,7 +533,7 @@ class DenseCourse {
 };
 
 constexpr size_t kRunBlock = size_t{1} << 16;
-constexpr size_t kHighBatch = 256;
+constexpr size_t kHighBatch = 1024;
 
 }  // namespace
 
@@ -590,22 +590,23 @@ void PositionRuns::ForEachRun(F f) const {
   f(run_start_, run_end_ - run_start_);
 }
 
-Contenders::Contenders(size_t places, Method method) : places_(places), method_(method) {
-  high_.reserve(kHighBatch + places_);
+Contenders::Contenders(size_t places, Method method)
+    : places_(places), method_(method), raise_at_(std::max(kHighBatch, 2 * places)) {
+  high_position_.reserve(raise_at_);
+  high_score_.reserve(raise_at_);
 }
 
 void Contenders::AddHigh(uint64_t position, float score) {
-  high_.push_back({static_cast<uint32_t>(position), score, static_cast<uint32_t>(position)});
-  if (high_.size() >= std::max(kHighBatch, 2 * places_)) Raise();
+  high_position_.push_back(position);
+  high_score_.push_back(score);
+  if (high_score_.size() >= raise_at_) Raise();
 }
 
 void Contenders::Raise() {
-  if (places_ == 0 || high_.size() < places_) return;
-  std::vector<float> scores;
-  scores.reserve(high_.size());
-  for (const Leader& l : high_) scores.push_back(l.score);
-  const auto nth = scores.begin() + static_cast<ptrdiff_t>(places_ - 1);
-  std::nth_element(scores.begin(), nth, scores.end(), std::greater<>());
+  if (places_ == 0 || high_score_.size() < places_) return;
+  scratch_.assign(high_score_.begin(), high_score_.end());
+  const auto nth = scratch_.begin() + static_cast<ptrdiff_t>(places_ - 1);
+  std::nth_element(scratch_.begin(), nth, scratch_.end(), std::greater<>());
   threshold_ = *nth;
   // Below this, an entry rounds below the threshold for certain.
   pass_below_ = threshold_ - 0.5f;
@@ -614,18 +615,35 @@ void Contenders::Raise() {
   }
   // Those at the threshold were above the one before: the old ties can never reach the places.
   tied_.Clear();
-  for (const Leader& l : high_) {
-    if (l.score == threshold_) tied_.Add(l.position);
+  size_t kept = 0;
+  for (size_t i = 0; i < high_score_.size(); ++i) {
+    if (high_score_[i] > threshold_) {
+      high_position_[kept] = high_position_[i];
+      high_score_[kept++] = high_score_[i];
+    } else if (high_score_[i] == threshold_) {
+      tied_.Add(high_position_[i]);
+    }
   }
-  std::erase_if(high_, [&](const Leader& l) { return !(l.score > threshold_); });
+  high_position_.resize(kept);
+  high_score_.resize(kept);
+}
+
+std::vector<Leader> Contenders::High() const {
+  std::vector<Leader> high;
+  for (size_t i = 0; i < high_score_.size(); ++i) {
+    const auto at = static_cast<uint32_t>(high_position_[i]);
+    high.push_back({at, high_score_[i], at});
+  }
+  return high;
 }
 
 std::vector<Place> Contenders::Rank() {
   const auto k = static_cast<size_t>(std::min<uint64_t>(places_, offered_));
   if (k == 0) return {};
-  if (high_.size() >= places_) Raise();
+  if (high_score_.size() >= places_) Raise();
+  const std::vector<Leader> high_leaders = High();
   const auto score_at = [&](uint64_t position) {
-    for (const Leader& l : high_) {
+    for (const Leader& l : high_leaders) {
       if (l.position == position) return l.score;
     }
     return threshold_;
@@ -640,20 +658,20 @@ std::vector<Place> Contenders::Rank() {
                      (method_ == Method::kChoose && offered_ >= kDenseFrom &&
                       tied * kDenseShare >= offered_);
   if (count && threshold_ > -std::numeric_limits<float>::infinity() && offered_ >= 2) {
-    return DenseCourse(offered_, high_, threshold_, tied_).First(k);
+    return DenseCourse(offered_, high_leaders, threshold_, tied_).First(k);
   }
   // Few ties: every one is followed through the gaps. Names are the positions.
   std::vector<Leader> leaders;
-  leaders.reserve(high_.size() + tied);
-  auto high = high_.begin();
+  leaders.reserve(high_leaders.size() + tied);
+  auto high = high_leaders.begin();
   tied_.ForEachRun([&](uint64_t start, uint64_t length) {
     for (uint64_t p = start; p < start + length; ++p) {
-      for (; high != high_.end() && high->position < p; ++high) leaders.push_back(*high);
+      for (; high != high_leaders.end() && high->position < p; ++high) leaders.push_back(*high);
       const auto at = static_cast<uint32_t>(p);
       leaders.push_back({at, threshold_, at});
     }
   });
-  leaders.insert(leaders.end(), high, high_.end());
+  leaders.insert(leaders.end(), high, high_leaders.end());
   for (const RankEntry& e : RankLeaders(offered_, std::move(leaders), k)) {
     first.push_back({e.name, e.score});
   }

@@ -127,6 +127,8 @@ class Contenders {
   void AddHigh(uint64_t position, float score);
   // Moves the last place's score up to the places-th highest of the entries above it.
   void Raise();
+  // The entries above the threshold, names being positions.
+  std::vector<Leader> High() const;
 
   size_t places_;
   Method method_;
@@ -138,8 +140,13 @@ class Contenders {
   // The last place's score so far, or below it: every entry at or above it is kept.
   float threshold_ = -std::numeric_limits<float>::infinity();
   float pass_below_ = -std::numeric_limits<float>::infinity();
-  std::vector<Leader> high_;  // above the threshold, in order of position
-  PositionRuns tied_;         // at the threshold
+  // Above the threshold, in order of position; the threshold is raised once there are this
+  // many, so that each raise costs little per entry.
+  size_t raise_at_;
+  std::vector<uint64_t> high_position_;
+  std::vector<float> high_score_;
+  std::vector<float> scratch_;
+  PositionRuns tied_;  // at the threshold
 };
 
 }  // namespace skeldrin
