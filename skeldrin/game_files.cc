@@ -77,14 +77,14 @@ RankTable RankPlayers(std::string_view name) {
                         runtime::QuoteName(name) + ": too many records");
   }
   Contenders contenders(kListedPositions);
-  // Most records score below the last place so far and are passed over on their stored
-  // score alone; the rest are rounded and offered.
+  // Most records score below the last place so far, or exactly at it, and are taken on their
+  // stored score alone; the rest are rounded and offered.
   for (int64_t n = 1; n <= count;) {
     const std::string_view records = runtime::ReadRecords(1, n, count - n + 1);
     const char* const end = records.data() + records.size();
     for (const char* record = records.data(); record != end; record += kPlayerRecordLength, ++n) {
       const float score = DecodeScore(record);
-      if (!contenders.Passes(score)) contenders.Offer(WholeScore(score, name, n));
+      if (!contenders.TakesAsStored(score)) contenders.Offer(WholeScore(score, name, n));
     }
   }
   // A short file leaves the table's last positions blank, with score 0; they are ranked too.

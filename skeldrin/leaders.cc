@@ -537,7 +537,7 @@ constexpr size_t kHighBatch = 1024;
 
 }  // namespace
 
-void PositionRuns::Put(uint64_t value) {
+void PositionRuns::PutSlowly(uint64_t value) {
   if (blocks_.empty() || blocks_.back().size() + 10 > kRunBlock) {
     blocks_.emplace_back().reserve(kRunBlock);
   }
@@ -547,17 +547,6 @@ void PositionRuns::Put(uint64_t value) {
     value >>= 7;
   }
   block.push_back(static_cast<uint8_t>(value));
-}
-
-void PositionRuns::StartRun(uint64_t position) {
-  if (count_ > 0) {
-    Put(run_start_ - stored_end_);
-    Put(run_end_ - run_start_ - 1);
-    stored_end_ = run_end_;
-  }
-  run_start_ = position;
-  run_end_ = position + 1;
-  ++count_;
 }
 
 void PositionRuns::Clear() { *this = PositionRuns(); }

@@ -60,8 +60,24 @@ class PositionRuns {
   void ForEachRun(F f) const;
 
  private:
-  void StartRun(uint64_t position);
-  void Put(uint64_t value);
+  void StartRun(uint64_t position) {
+    if (count_ > 0) {
+      Put(run_start_ - stored_end_);
+      Put(run_end_ - run_start_ - 1);
+      stored_end_ = run_end_;
+    }
+    run_start_ = position;
+    run_end_ = position + 1;
+    ++count_;
+  }
+  void Put(uint64_t value) {
+    if (value < 0x80 && !blocks_.empty() && blocks_.back().size() < blocks_.back().capacity()) {
+      blocks_.back().push_back(static_cast<uint8_t>(value));
+      return;
+    }
+    PutSlowly(value);
+  }
+  void PutSlowly(uint64_t value);
 
   std::vector<std::vector<uint8_t>> blocks_;
   uint64_t count_ = 0;
@@ -87,12 +103,18 @@ class Contenders {
 
   explicit Contenders(size_t places, Method method = Method::kChoose);
 
-  // Passes over an entry whose stored score `raw` rounds below the last place's score so
-  // far, counting it as offered; an entry it cannot tell so (a score out of range or not a
-  // number among them) is left to Offer.
-  bool Passes(float raw) {
-    if (in_order_ || !(raw < pass_below_ && raw >= kLowestScore)) return false;
-    ++offered_;
+  // Takes the next entry on its stored score `raw` alone, when that tells where it goes: below
+  // the last place's score so far (dropped) or exactly at it (tied). Returns false, taking
+  // nothing, for any other (a score out of range or not a number among them), which is then
+  // rounded and offered.
+  bool TakesAsStored(float raw) {
+    if (in_order_) return false;
+    if (raw < pass_below_ && raw >= kLowestScore) {
+      ++offered_;
+      return true;
+    }
+    if (raw != threshold_) return false;
+    tied_.Add(offered_++);
     return true;
   }
 

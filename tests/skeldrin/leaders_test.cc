@@ -42,11 +42,14 @@ std::string Literal(const std::vector<float>& scores) {
   return Picture(entries, kPlaces);
 }
 
-// The same table offered entry by entry, as the player file reader does, then ranked, with
-// the tied players followed one by one or counted chain by chain.
+// The same table taken entry by entry, as the player file reader takes it (on the stored
+// score where that tells, offered otherwise), then ranked, with the tied players followed one
+// by one or counted chain by chain.
 std::string Gathered(const std::vector<float>& scores, Contenders::Method method) {
   Contenders contenders(kPlaces, method);
-  for (const float score : scores) contenders.Offer(score);
+  for (const float score : scores) {
+    if (!contenders.TakesAsStored(score)) contenders.Offer(score);
+  }
   std::vector<RankEntry> first;
   for (const Place& place : contenders.Rank()) {
     first.push_back({place.score, static_cast<uint32_t>(place.position)});
