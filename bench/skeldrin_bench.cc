@@ -393,8 +393,11 @@ void BM_Ranking(benchmark::State& state) {
   state.counters["vs_cat"] = Median(ratios);
   state.counters["peak_MB"] = peak_mb;
   state.counters["tied"] = static_cast<double>(tied);
-  state.counters["bytes_per_tied"] =
-      tied > 0 ? std::max(0.0, peak_mb - base_mb) * 1048576.0 / static_cast<double>(tied) : 0;
+  // Only where the ties are enough to tell from the peak's own noise.
+  if (tied >= 10000) {
+    state.counters["bytes_per_tied"] =
+        std::max(0.0, peak_mb - base_mb) * 1048576.0 / static_cast<double>(tied);
+  }
   state.counters["same_as_full_sort"] = same ? 1 : 0;
   state.SetLabel(std::string(LayoutName(layout)) + ", " + file_system);
 }

@@ -537,7 +537,7 @@ constexpr size_t kHighBatch = 1024;
 
 }  // namespace
 
-void PositionRuns::PutSlowly(uint64_t value) {
+void PositionRuns::Put(uint64_t value) {
   if (blocks_.empty() || blocks_.back().size() + 10 > kRunBlock) {
     blocks_.emplace_back().reserve(kRunBlock);
   }
@@ -547,6 +547,17 @@ void PositionRuns::PutSlowly(uint64_t value) {
     value >>= 7;
   }
   block.push_back(static_cast<uint8_t>(value));
+}
+
+void PositionRuns::StartRun(uint64_t position) {
+  if (count_ > 0) {
+    Put(run_start_ - stored_end_);
+    Put(run_end_ - run_start_ - 1);
+    stored_end_ = run_end_;
+  }
+  run_start_ = position;
+  run_end_ = position + 1;
+  ++count_;
 }
 
 void PositionRuns::Clear() { *this = PositionRuns(); }
@@ -593,10 +604,16 @@ void Contenders::AddHigh(uint64_t position, float score) {
 
 void Contenders::Raise() {
   if (places_ == 0 || high_score_.size() < places_) return;
-  scratch_.assign(high_score_.begin(), high_score_.end());
-  const auto nth = scratch_.begin() + static_cast<ptrdiff_t>(places_ - 1);
-  std::nth_element(scratch_.begin(), nth, scratch_.end(), std::greater<>());
-  threshold_ = *nth;
+  if (std::is_sorted(high_score_.begin(), high_score_.end())) {
+    // Scores rising through the table, as in one kept in order of score: the last are the
+    // highest.
+    threshold_ = high_score_[high_score_.size() - places_];
+  } else {
+    scratch_.assign(high_score_.begin(), high_score_.end());
+    const auto nth = scratch_.begin() + static_cast<ptrdiff_t>(places_ - 1);
+    std::nth_element(scratch_.begin(), nth, scratch_.end(), std::greater<>());
+    threshold_ = *nth;
+  }
   // Below this, an entry rounds below the threshold for certain.
   pass_below_ = threshold_ - 0.5f;
   if (static_cast<double>(pass_below_) > static_cast<double>(threshold_) - 0.5) {

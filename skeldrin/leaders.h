@@ -60,24 +60,8 @@ class PositionRuns {
   void ForEachRun(F f) const;
 
  private:
-  void StartRun(uint64_t position) {
-    if (count_ > 0) {
-      Put(run_start_ - stored_end_);
-      Put(run_end_ - run_start_ - 1);
-      stored_end_ = run_end_;
-    }
-    run_start_ = position;
-    run_end_ = position + 1;
-    ++count_;
-  }
-  void Put(uint64_t value) {
-    if (value < 0x80 && !blocks_.empty() && blocks_.back().size() < blocks_.back().capacity()) {
-      blocks_.back().push_back(static_cast<uint8_t>(value));
-      return;
-    }
-    PutSlowly(value);
-  }
-  void PutSlowly(uint64_t value);
+  void StartRun(uint64_t position);
+  void Put(uint64_t value);
 
   std::vector<std::vector<uint8_t>> blocks_;
   uint64_t count_ = 0;
