@@ -33,14 +33,14 @@
 namespace {
 
 enum class Layout {
-  kRandom,        // scores spread at random, many of them equal
-  kInterleaved,   // the higher scores at every other record: the exchange steps' worst case
-  kAscending,     // lowest first, in threes
-  kSevenScores,   // seven scores at random: a seventh of the file ties for the first place
-  kTiedAtTenth,   // four players above, one record in four at the tenth place's score
-  kNineLeaders,   // nine players above, every other record at 0 (never scored), the rest below
-  kFractional,    // scores with fractions, spread at random
-  kAllZero,       // a new board: every player at 0, the table in order already
+  kRandom,       // scores spread at random, many of them equal
+  kInterleaved,  // the higher scores at every other record: the exchange steps' worst case
+  kAscending,    // lowest first, in threes
+  kSevenScores,  // seven scores at random: a seventh of the file ties for the first place
+  kTiedAtTenth,  // four players above, one record in four at the tenth place's score
+  kNineLeaders,  // nine players above, every other record at 0 (never scored), the rest below
+  kFractional,   // scores with fractions, spread at random
+  kAllZero,      // a new board: every player at 0, the table in order already
 };
 constexpr int kLayouts = static_cast<int>(Layout::kAllZero) + 1;
 
@@ -99,7 +99,9 @@ std::vector<float> Scores(size_t count, Layout layout) {
         break;
     }
   }
-  const size_t leaders = layout == Layout::kTiedAtTenth ? 4 : layout == Layout::kNineLeaders ? 9 : 0;
+  const size_t leaders = layout == Layout::kTiedAtTenth   ? 4
+                         : layout == Layout::kNineLeaders ? 9
+                                                          : 0;
   for (size_t k = 1; k <= leaders && k < count; ++k) {
     scores[count * k / (leaders + 1) + 1] = static_cast<float>(5000 + k);
   }
@@ -306,8 +308,8 @@ std::string FullSortPlayerLines(const std::string& dir, size_t& tied) {
   }
   skeldrin::SortRankTable(entries);
   const float last = entries[std::min(entries.size(), skeldrin::kListedPositions) - 1].score;
-  tied = static_cast<size_t>(
-      std::count_if(entries.begin(), entries.end(), [&](const auto& e) { return e.score == last; }));
+  tied = static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
+                                           [&](const auto& e) { return e.score == last; }));
   std::ifstream names(file, std::ios::binary);
   std::string lines;
   int rank = 0;
@@ -350,7 +352,9 @@ double Median(std::vector<double> values) {
 // run's is). Goals: `vs_cat`, the median of the pairs' ratios, at most 1.5 (aiming at 1.0);
 // `peak_MB` under 40 at 2^22 records; `bytes_per_tied`, the peak beyond a run of 50 records
 // on the same file system shared among the players tied at the tenth place's score, at most
-// 4. Equal ratios at 2^20, 2^22 and 2^24 records show a cost linear in the records. Before
+// 4. `beyond_fixed_vs_cat` is the same ratio once each side's run on 50 records is taken off
+// (the start, and the flush of the bulletins on a disk): equal at 2^20, 2^22 and 2^24 records,
+// it shows a cost linear in the records. Before
 // timing, the bulletin is checked against the full sort of the whole table
 // (`same_as_full_sort`). The time shown is the run's own.
 void BM_Ranking(benchmark::State& state) {
@@ -380,7 +384,7 @@ void BM_Ranking(benchmark::State& state) {
   const bool same = BulletinPlayerLines(dir) == FullSortPlayerLines(dir, tied);
   if (!same) state.SkipWithError("the bulletin differs from the full sort's");
   RunCommand(dir, "cat", "player.dat");
-  std::vector<double> ratios;
+  std::vector<double> ratios, beyond;
   double peak_mb = first.peak_mb;
   for (auto _ : state) {
     const ChildRun run = RunProgram(dir);
@@ -389,8 +393,13 @@ void BM_Ranking(benchmark::State& state) {
     ratios.push_back(run.seconds / cat.seconds);
     peak_mb = std::max(peak_mb, run.peak_mb);
     state.SetIterationTime(run.seconds);
+    const double fixed = RunProgram(small.path()).seconds;
+    const double cat_fixed = RunCommand(small.path(), "cat", "player.dat").seconds;
+    if (cat.seconds > cat_fixed)
+      beyond.push_back((run.seconds - fixed) / (cat.seconds - cat_fixed));
   }
   state.counters["vs_cat"] = Median(ratios);
+  state.counters["beyond_fixed_vs_cat"] = Median(beyond);
   state.counters["peak_MB"] = peak_mb;
   state.counters["tied"] = static_cast<double>(tied);
   // Only where the ties are enough to tell from the peak's own noise.

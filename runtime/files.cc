@@ -120,9 +120,10 @@ const char* RecordFile::Locate(int64_t record) {
     // Reads go whole pages at a time into a page-aligned area, as `cat` reads, so that the
     // copy out of the page cache runs at its best; a record cut by the end of one read is
     // carried into the bytes just before that area, and reading on needs no seek.
-    const size_t area = std::max(kRecordWindow, (static_cast<size_t>(length) + kPage - 1) /
-                                                    kPage * kPage);
-    if (!buffer_) buffer_.reset(static_cast<char*>(::operator new(kPage + area, RecordFile::kAlignment)));
+    const size_t area =
+        std::max(kRecordWindow, (static_cast<size_t>(length) + kPage - 1) / kPage * kPage);
+    if (!buffer_)
+      buffer_.reset(static_cast<char*>(::operator new(kPage + area, RecordFile::kAlignment)));
     char* const read_at = buffer_.get() + kPage;
     size_t carry = 0;
     if (start >= window_start_ && start <= window_end && window_end == file_offset_ &&

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-
 namespace skeldrin {
 
 namespace {
@@ -308,7 +307,10 @@ namespace {
 class ChainCounts {
  public:
   ChainCounts(uint64_t size, uint64_t most)
-      : bits_(most < 16 ? 4 : most < 256 ? 8 : most < 65536 ? 16 : 32),
+      : bits_(most < 16      ? 4
+              : most < 256   ? 8
+              : most < 65536 ? 16
+                             : 32),
         bytes_((size * bits_ + 7) / 8) {}
 
   uint32_t Get(uint64_t i) const {
@@ -499,8 +501,8 @@ class DenseCourse {
       bool found = false;
       for (uint64_t p = c; p < size_ && !found; p += gap) {
         if (level == 0) {
-          const bool high = std::find(high_start_.begin(), high_start_.end(), p) !=
-                            high_start_.end();
+          const bool high =
+              std::find(high_start_.begin(), high_start_.end(), p) != high_start_.end();
           if (!Marked(p) || high) continue;
           if (seen++ == j) return p;
           continue;
@@ -660,9 +662,9 @@ std::vector<Place> Contenders::Rank() {
     return first;
   }
   const uint64_t tied = tied_.count();
-  const bool count = method_ == Method::kCount ||
-                     (method_ == Method::kChoose && offered_ >= kDenseFrom &&
-                      tied * kDenseShare >= offered_);
+  const bool count =
+      method_ == Method::kCount ||
+      (method_ == Method::kChoose && offered_ >= kDenseFrom && tied * kDenseShare >= offered_);
   if (count && threshold_ > -std::numeric_limits<float>::infinity() && offered_ >= 2) {
     return DenseCourse(offered_, high_leaders, threshold_, tied_).First(k);
   }

@@ -189,22 +189,22 @@ float TiedAtTenth(size_t i, std::mt19937& random) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contenders, LargeTableTest,
-    ::testing::Values(
-        LargeCase{"TiedAtTenthPowerOfTwo", size_t{1} << 18, TiedAtTenth},
-        LargeCase{"TiedAtTenthOdd", (size_t{1} << 18) - 1, TiedAtTenth},
-        LargeCase{"TiedAtTenthUneven", 300007, TiedAtTenth},
-        // Nine leaders spread over the file, every other player tied below them.
-        LargeCase{"NineLeadersEveryOtherTied", 262145,
-                  [](size_t i, std::mt19937&) {
-                    return float(i % 29000 == 11 ? 50 : i % 2 ? 0 : -1 - int(i % 3));
-                  }},
-        LargeCase{"SevenScores", 250000,
-                  [](size_t, std::mt19937& r) { return float(100 * Uniform(r, 0, 6)); }},
-        // Ties gathered in one stretch near the end, the rest below.
-        LargeCase{"TiesAtTheEnd", 200000,
-                  [](size_t i, std::mt19937& r) {
-                    return float(i > 150000 && i % 3 ? 5 : Uniform(r, -100, 4));
-                  }}),
+    ::testing::Values(LargeCase{"TiedAtTenthPowerOfTwo", size_t{1} << 18, TiedAtTenth},
+                      LargeCase{"TiedAtTenthOdd", (size_t{1} << 18) - 1, TiedAtTenth},
+                      LargeCase{"TiedAtTenthUneven", 300007, TiedAtTenth},
+                      // Nine leaders spread over the file, every other player tied below them.
+                      LargeCase{"NineLeadersEveryOtherTied", 262145,
+                                [](size_t i, std::mt19937&) {
+                                  return float(i % 29000 == 11 ? 50 : i % 2 ? 0 : -1 - int(i % 3));
+                                }},
+                      LargeCase{
+                          "SevenScores", 250000,
+                          [](size_t, std::mt19937& r) { return float(100 * Uniform(r, 0, 6)); }},
+                      // Ties gathered in one stretch near the end, the rest below.
+                      LargeCase{"TiesAtTheEnd", 200000,
+                                [](size_t i, std::mt19937& r) {
+                                  return float(i > 150000 && i % 3 ? 5 : Uniform(r, -100, 4));
+                                }}),
     [](const ::testing::TestParamInfo<LargeCase>& c) { return std::string(c.param.name); });
 
 TEST(ContendersTest, NoEntriesRankNobody) {
