@@ -303,20 +303,15 @@ std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_
 
 namespace {
 
-// Counts, one for each chain of one gap, each in as few bits as the chains' length needs.
+// Counts, one for each chain of one gap, each in as few bytes as the chains' length needs.
 class ChainCounts {
  public:
   ChainCounts(uint64_t size, uint64_t most)
-      : bits_(most < 16      ? 4
-              : most < 256   ? 8
-              : most < 65536 ? 16
-                             : 32),
+      : bits_(most < 256 ? 8 : most < 65536 ? 16 : 32),
         bytes_((size * bits_ + 7) / 8) {}
 
   uint32_t Get(uint64_t i) const {
     switch (bits_) {
-      case 4:
-        return static_cast<uint32_t>(bytes_[i / 2] >> (i % 2 * 4) & 0xF);
       case 8:
         return bytes_[i];
       case 16: {
@@ -334,12 +329,6 @@ class ChainCounts {
 
   void Set(uint64_t i, uint32_t value) {
     switch (bits_) {
-      case 4: {
-        uint8_t& b = bytes_[i / 2];
-        const unsigned shift = i % 2 * 4;
-        b = static_cast<uint8_t>((b & ~(0xFu << shift)) | (value & 0xFu) << shift);
-        break;
-      }
       case 8:
         bytes_[i] = static_cast<uint8_t>(value);
         break;
@@ -368,12 +357,14 @@ class ChainCounts {
 // chain before its passes.
 class DenseCourse {
  public:
-  DenseCourse(uint64_t size, const std::vector<Leader>& high, float last, const PositionRuns& tied)
+  // The tied positions are let go once marked, before the counts take their room.
+  DenseCourse(uint64_t size, const std::vector<Leader>& high, float last, PositionRuns tied)
       : size_(size), last_(last), at_or_above_((size + 63) / 64) {
     for (uint64_t gap = size / 2; gap > 0; gap /= 2) gaps_.push_back(gap);
     tied.ForEachRun([&](uint64_t first, uint64_t length) {
       for (uint64_t p = first; p < first + length; ++p) Mark(p);
     });
+    tied.Clear();
     for (const Leader& l : high) {
       Mark(l.position);
       high_start_.push_back(l.position);
@@ -447,6 +438,21 @@ class DenseCourse {
     const uint64_t before = gaps_[level - 1];
     const uint64_t gap = gaps_[level];
     ChainCounts& out = counts_.emplace_back(gap, Longest(gap));
+    if (level == 1 && before == 2 * gap) {
+      // Then chain c after the second gap holds every entry whose position leaves c when
+      // divided by it: one count for each entry at or above, taken in order of position.
+      uint64_t c = 0;
+      uint64_t last = 0;
+      for (size_t w = 0; w < at_or_above_.size(); ++w) {
+        for (uint64_t bits = at_or_above_[w]; bits != 0; bits &= bits - 1) {
+          const uint64_t p = w * 64 + static_cast<uint64_t>(std::countr_zero(bits));
+          for (c += p - last; c >= gap;) c -= gap;
+          last = p;
+          out.Set(c, out.Get(c) + 1);
+        }
+      }
+      return;
+    }
     if (before == 2 * gap) {
       for (uint64_t c = 0; c < gap; ++c) {
         out.Set(c, static_cast<uint32_t>(Count(level - 1, c) + Count(level - 1, c + gap)));
@@ -666,7 +672,9 @@ std::vector<Place> Contenders::Rank() {
       method_ == Method::kCount ||
       (method_ == Method::kChoose && offered_ >= kDenseFrom && tied * kDenseShare >= offered_);
   if (count && threshold_ > -std::numeric_limits<float>::infinity() && offered_ >= 2) {
-    return DenseCourse(offered_, high_leaders, threshold_, tied_).First(k);
+    DenseCourse course(offered_, high_leaders, threshold_, std::move(tied_));
+    tied_.Clear();
+    return course.First(k);
   }
   // Few ties: every one is followed through the gaps. Names are the positions.
   std::vector<Leader> leaders;
