@@ -307,7 +307,9 @@ namespace {
 class ChainCounts {
  public:
   ChainCounts(uint64_t size, uint64_t most)
-      : bits_(most < 256 ? 8 : most < 65536 ? 16 : 32),
+      : bits_(most < 256     ? 8
+              : most < 65536 ? 16
+                             : 32),
         bytes_((size * bits_ + 7) / 8) {}
 
   uint32_t Get(uint64_t i) const {
