@@ -1,6 +1,7 @@
 // Readers of the player file and the configuration file.
 #include "skeldrin/game_files.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -76,7 +77,8 @@ RankTable RankPlayers(std::string_view name) {
     runtime::RaiseError(runtime::ErrorCode::kOverflow,
                         runtime::QuoteName(name) + ": too many records");
   }
-  Contenders contenders(kListedPositions);
+  Contenders contenders(kListedPositions, Contenders::Method::kChoose,
+                        std::max<uint64_t>(static_cast<uint64_t>(count), kRankTableSize));
   // Most records score below the last place so far, or exactly at it, and are taken on their
   // stored score alone; the rest are rounded and offered.
   for (int64_t n = 1; n <= count;) {

@@ -361,11 +361,15 @@ class DenseCourse {
  public:
   // The tied positions are let go once marked, before the counts take their room.
   DenseCourse(uint64_t size, const std::vector<Leader>& high, float last, PositionRuns tied)
-      : size_(size), last_(last), at_or_above_((size + 63) / 64) {
+      : size_(size), last_(last), at_or_above_(tied.TakeBits()) {
     for (uint64_t gap = size / 2; gap > 0; gap /= 2) gaps_.push_back(gap);
-    tied.ForEachRun([&](uint64_t first, uint64_t length) {
-      for (uint64_t p = first; p < first + length; ++p) Mark(p);
-    });
+    if (at_or_above_.empty()) {
+      at_or_above_.assign((size + 63) / 64, 0);
+      tied.ForEachRun([&](uint64_t first, uint64_t length) {
+        for (uint64_t p = first; p < first + length; ++p) Mark(p);
+      });
+    }
+    at_or_above_.resize((size + 63) / 64, 0);
     tied.Clear();
     for (const Leader& l : high) {
       Mark(l.position);
@@ -555,8 +559,10 @@ void PositionRuns::Put(uint64_t value) {
   while (value >= 0x80) {
     block.push_back(static_cast<uint8_t>(value | 0x80));
     value >>= 7;
+    ++stored_bytes_;
   }
   block.push_back(static_cast<uint8_t>(value));
+  ++stored_bytes_;
 }
 
 void PositionRuns::StartRun(uint64_t position) {
@@ -564,17 +570,74 @@ void PositionRuns::StartRun(uint64_t position) {
     Put(run_start_ - stored_end_);
     Put(run_end_ - run_start_ - 1);
     stored_end_ = run_end_;
+    if (size_ > 0 && stored_bytes_ > size_ / 8) {
+      ToBits();
+      SetBit(position);
+      return;
+    }
   }
   run_start_ = position;
   run_end_ = position + 1;
   ++count_;
 }
 
-void PositionRuns::Clear() { *this = PositionRuns(); }
+void PositionRuns::ToBits() {
+  std::vector<uint64_t> bits((size_ + 63) / 64, 0);
+  uint64_t first = 0;
+  uint64_t last = 0;
+  bool any = false;
+  ForEachRun([&](uint64_t start, uint64_t length) {
+    for (uint64_t p = start; p < start + length; ++p) {
+      if (p / 64 >= bits.size()) bits.resize(p / 64 + 1, 0);
+      bits[p / 64] |= uint64_t{1} << (p % 64);
+    }
+    if (!any) first = start;
+    any = true;
+    last = start + length - 1;
+  });
+  const uint64_t count = count_;
+  const uint64_t size = size_;
+  *this = PositionRuns();
+  size_ = size;
+  bits_ = std::move(bits);
+  count_ = count;
+  first_bit_ = first;
+  last_bit_ = last;
+}
+
+void PositionRuns::Clear() {
+  if (bits_.empty()) {
+    const uint64_t size = size_;
+    *this = PositionRuns();
+    size_ = size;
+    return;
+  }
+  // Only the words set since the last clear.
+  if (count_ > 0) {
+    std::fill(bits_.begin() + static_cast<ptrdiff_t>(first_bit_ / 64),
+              bits_.begin() + static_cast<ptrdiff_t>(last_bit_ / 64 + 1), 0);
+  }
+  count_ = 0;
+}
+
+std::vector<uint64_t> PositionRuns::TakeBits() {
+  if (bits_.empty()) return {};
+  std::vector<uint64_t> bits = std::move(bits_);
+  *this = PositionRuns();
+  return bits;
+}
 
 template <typename F>
 void PositionRuns::ForEachRun(F f) const {
   if (count_ == 0) return;
+  if (!bits_.empty()) {
+    for (uint64_t w = first_bit_ / 64; w <= last_bit_ / 64 && w < bits_.size(); ++w) {
+      for (uint64_t word = bits_[w]; word != 0; word &= word - 1) {
+        f(w * 64 + static_cast<uint64_t>(std::countr_zero(word)), 1);
+      }
+    }
+    return;
+  }
   uint64_t end = 0;
   uint64_t value = 0;
   unsigned shift = 0;
@@ -600,8 +663,9 @@ void PositionRuns::ForEachRun(F f) const {
   f(run_start_, run_end_ - run_start_);
 }
 
-Contenders::Contenders(size_t places, Method method)
+Contenders::Contenders(size_t places, Method method, uint64_t size)
     : places_(places), method_(method), raise_at_(std::max(kHighBatch, 2 * places)) {
+  tied_.Reserve(size);
   high_position_.reserve(raise_at_);
   high_score_.reserve(raise_at_);
 }

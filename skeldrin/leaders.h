@@ -43,31 +43,52 @@ struct Place {
 
 // Positions in increasing order, held as runs of consecutive positions, each run in a few
 // bytes: a player tied with the one before costs nothing, one a few records on two bytes.
+// Once the runs would take more room than a bit for every position below `size` (given to
+// Reserve), they are held as those bits instead.
 class PositionRuns {
  public:
+  void Reserve(uint64_t size) { size_ = size; }
+
   void Add(uint64_t position) {
-    if (count_ > 0 && position == run_end_) {
+    if (!bits_.empty()) {
+      SetBit(position);
+    } else if (count_ > 0 && position == run_end_) {
       ++run_end_;
       ++count_;
-      return;
+    } else {
+      StartRun(position);
     }
-    StartRun(position);
   }
   uint64_t count() const { return count_; }
   void Clear();
   // f(first, length) for every run in order.
   template <typename F>
   void ForEachRun(F f) const;
+  // A bit for every position (in 64-bit words, the first position in the lowest bit of the
+  // first), when they are held so, leaving this empty; nothing otherwise.
+  std::vector<uint64_t> TakeBits();
 
  private:
   void StartRun(uint64_t position);
   void Put(uint64_t value);
+  void ToBits();
+  void SetBit(uint64_t position) {
+    if (position / 64 >= bits_.size()) bits_.resize(position / 64 + 1, 0);
+    bits_[position / 64] |= uint64_t{1} << (position % 64);
+    if (count_++ == 0) first_bit_ = position;
+    last_bit_ = position;
+  }
 
+  uint64_t size_ = 0;
   std::vector<std::vector<uint8_t>> blocks_;
+  uint64_t stored_bytes_ = 0;
   uint64_t count_ = 0;
   uint64_t run_start_ = 0;
   uint64_t run_end_ = 0;
   uint64_t stored_end_ = 0;  // where the last stored run ended
+  std::vector<uint64_t> bits_;
+  uint64_t first_bit_ = 0;  // the lowest and highest set since the last Clear
+  uint64_t last_bit_ = 0;
 };
 
 // Gathers, one entry at a time in the order of the table, what decides the first places: the
@@ -85,7 +106,8 @@ class Contenders {
   static constexpr uint64_t kDenseFrom = uint64_t{1} << 16;
   static constexpr uint64_t kDenseShare = 64;
 
-  explicit Contenders(size_t places, Method method = Method::kChoose);
+  // `size`, when known, is how many entries will be offered.
+  explicit Contenders(size_t places, Method method = Method::kChoose, uint64_t size = 0);
 
   // Takes the next entry on its stored score `raw` alone, when that tells where it goes: below
   // the last place's score so far (dropped) or exactly at it (tied). Returns false, taking

@@ -45,8 +45,9 @@ std::string Literal(const std::vector<float>& scores) {
 // The same table taken entry by entry, as the player file reader takes it (on the stored
 // score where that tells, offered otherwise), then ranked, with the tied players followed one
 // by one or counted chain by chain.
-std::string Gathered(const std::vector<float>& scores, Contenders::Method method) {
-  Contenders contenders(kPlaces, method);
+std::string Gathered(const std::vector<float>& scores, Contenders::Method method,
+                     bool size_known = true) {
+  Contenders contenders(kPlaces, method, size_known ? scores.size() : 0);
   for (const float score : scores) {
     if (!contenders.TakesAsStored(score)) contenders.Offer(score);
   }
@@ -66,6 +67,8 @@ void ExpectSameFirstPlaces(const std::vector<float>& scores, const std::string& 
   const std::string plain_literal = Literal(plain);
   ASSERT_EQ(Gathered(plain, Contenders::Method::kFollow), plain_literal) << what << ", followed";
   ASSERT_EQ(Gathered(plain, Contenders::Method::kCount), plain_literal) << what << ", counted";
+  ASSERT_EQ(Gathered(plain, Contenders::Method::kFollow, false), plain_literal)
+      << what << ", followed, the size not known";
 }
 
 // A kind of table: its scores for a size, from a random source.
