@@ -664,53 +664,62 @@ void PositionRuns::ForEachRun(F f) const {
 }
 
 Contenders::Contenders(size_t places, Method method, uint64_t size)
-    : places_(places), method_(method), raise_at_(std::max(kHighBatch, 2 * places)) {
+    : places_(places),
+      method_(method),
+      raise_at_(std::max(kHighBatch, 2 * places)),
+      high_position_(raise_at_),
+      high_score_(raise_at_) {
   tied_.Reserve(size);
-  high_position_.reserve(raise_at_);
-  high_score_.reserve(raise_at_);
-}
-
-void Contenders::AddHigh(uint64_t position, float score) {
-  high_position_.push_back(position);
-  high_score_.push_back(score);
-  if (high_score_.size() >= raise_at_) Raise();
 }
 
 void Contenders::Raise() {
-  if (places_ == 0 || high_score_.size() < places_) return;
-  if (std::is_sorted(high_score_.begin(), high_score_.end())) {
+  if (places_ == 0 || high_count_ < places_) return;
+  const auto begin = high_score_.begin();
+  const auto end = begin + static_cast<ptrdiff_t>(high_count_);
+  size_t kept = 0;
+  // Those at the new threshold were above the one before: the old ties can never reach the
+  // places.
+  tied_.Clear();
+  if (rising_) {
     // Scores rising through the table, as in one kept in order of score: the last are the
-    // highest.
-    threshold_ = high_score_[high_score_.size() - places_];
+    // highest, those above the threshold at the end, those at it just before them.
+    threshold_ = high_score_[high_count_ - places_];
+    size_t first = high_count_ - places_;
+    while (first > 0 && high_score_[first - 1] == threshold_) --first;
+    size_t above = first;
+    for (; above < high_count_ && high_score_[above] == threshold_; ++above) {
+      tied_.Add(high_position_[above]);
+    }
+    for (size_t i = above; i < high_count_; ++i) {
+      high_position_[kept] = high_position_[i];
+      high_score_[kept++] = high_score_[i];
+    }
   } else {
-    scratch_.assign(high_score_.begin(), high_score_.end());
+    scratch_.assign(begin, end);
     const auto nth = scratch_.begin() + static_cast<ptrdiff_t>(places_ - 1);
     std::nth_element(scratch_.begin(), nth, scratch_.end(), std::greater<>());
     threshold_ = *nth;
+    for (size_t i = 0; i < high_count_; ++i) {
+      if (high_score_[i] > threshold_) {
+        high_position_[kept] = high_position_[i];
+        high_score_[kept++] = high_score_[i];
+      } else if (high_score_[i] == threshold_) {
+        tied_.Add(high_position_[i]);
+      }
+    }
   }
+  high_count_ = kept;
+  rising_ = std::is_sorted(begin, begin + static_cast<ptrdiff_t>(kept));
   // Below this, an entry rounds below the threshold for certain.
   pass_below_ = threshold_ - 0.5f;
   if (static_cast<double>(pass_below_) > static_cast<double>(threshold_) - 0.5) {
     pass_below_ = std::nextafter(pass_below_, -std::numeric_limits<float>::infinity());
   }
-  // Those at the threshold were above the one before: the old ties can never reach the places.
-  tied_.Clear();
-  size_t kept = 0;
-  for (size_t i = 0; i < high_score_.size(); ++i) {
-    if (high_score_[i] > threshold_) {
-      high_position_[kept] = high_position_[i];
-      high_score_[kept++] = high_score_[i];
-    } else if (high_score_[i] == threshold_) {
-      tied_.Add(high_position_[i]);
-    }
-  }
-  high_position_.resize(kept);
-  high_score_.resize(kept);
 }
 
 std::vector<Leader> Contenders::High() const {
   std::vector<Leader> high;
-  for (size_t i = 0; i < high_score_.size(); ++i) {
+  for (size_t i = 0; i < high_count_; ++i) {
     const auto at = static_cast<uint32_t>(high_position_[i]);
     high.push_back({at, high_score_[i], at});
   }
@@ -720,7 +729,7 @@ std::vector<Leader> Contenders::High() const {
 std::vector<Place> Contenders::Rank() {
   const auto k = static_cast<size_t>(std::min<uint64_t>(places_, offered_));
   if (k == 0) return {};
-  if (high_score_.size() >= places_) Raise();
+  if (high_count_ >= places_) Raise();
   const std::vector<Leader> high_leaders = High();
   const auto score_at = [&](uint64_t position) {
     for (const Leader& l : high_leaders) {

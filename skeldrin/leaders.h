@@ -141,7 +141,11 @@ class Contenders {
       tied_.Add(position);
       return;
     }
-    AddHigh(position, score);
+    // Kept in arrays of their full length, so that keeping one is two stores.
+    rising_ = rising_ && (high_count_ == 0 || score >= high_score_[high_count_ - 1]);
+    high_position_[high_count_] = position;
+    high_score_[high_count_] = score;
+    if (++high_count_ == raise_at_) Raise();
   }
 
   uint64_t offered() const { return offered_; }
@@ -152,7 +156,6 @@ class Contenders {
  private:
   static constexpr float kLowestScore = -2147483648.0f;
 
-  void AddHigh(uint64_t position, float score);
   // Moves the last place's score up to the places-th highest of the entries above it.
   void Raise();
   // The entries above the threshold, names being positions.
@@ -173,6 +176,8 @@ class Contenders {
   size_t raise_at_;
   std::vector<uint64_t> high_position_;
   std::vector<float> high_score_;
+  size_t high_count_ = 0;
+  bool rising_ = true;  // every score kept is at or above the one kept before
   std::vector<float> scratch_;
   PositionRuns tied_;  // at the threshold
 };
