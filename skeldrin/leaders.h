@@ -126,7 +126,7 @@ class Contenders {
 
   // The next entry of the table, its score rounded. A minus zero is taken as zero, with
   // which it ties.
-  void Offer(float score) {
+  [[gnu::always_inline]] void Offer(float score) {
     const uint64_t position = offered_++;
     score += 0.0f;
     if (in_order_) {
