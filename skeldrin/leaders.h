@@ -6,6 +6,9 @@
 // first places, in the order they would have among themselves, wherever the lower ones were.
 // Following those entries alone through the very gaps of the Shell sort gives the first ten
 // positions exactly, ties included, at a cost that grows with their number, not the table's.
+// Equal scores are never exchanged with each other, so where many tie at T it is enough to
+// count, after each gap, how many entries at or above T each chain holds, and to trace back
+// the few tied ones that end in the first places.
 #pragma once
 
 #include <cstddef>
