@@ -117,12 +117,17 @@ class Contenders {
   // nothing, for any other (a score out of range or not a number among them), which is then
   // rounded and offered.
   bool TakesAsStored(float raw) {
-    if (in_order_) return false;
-    if (raw < pass_below_ && raw >= kLowestScore) {
+    if (in_order_) {
+      // A tie with the last entry, itself at the threshold, keeps the order.
+      if (raw != threshold_ || last_score_ != threshold_ || !(raw >= kLowestScore)) return false;
+    } else if (raw < pass_below_ && raw >= kLowestScore) {
       ++offered_;
       return true;
+    } else if (raw != threshold_ || !(raw >= kLowestScore)) {
+      // The threshold is minus infinity until the first places are known, and no score may
+      // be that.
+      return false;
     }
-    if (raw != threshold_) return false;
     tied_.Add(offered_++);
     return true;
   }
