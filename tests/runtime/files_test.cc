@@ -452,6 +452,12 @@ TEST_F(FilesTest, RecordViewsHoldWholeRecordsInOrder) {
   EXPECT_GT(views, 1);
   EXPECT_EQ(ErrorOf([&] { runtime::ReadRecords(1, kRecords + 1, 1); }),
             runtime::ErrorCode::kInputPastEnd);
+  // Back and forth once the walk is done, across the reads' boundaries.
+  std::string record;
+  for (const int r : {1, kRecords, 656, 655, 657, 2, kRecords - 1}) {
+    runtime::ReadRecord(1, r, record);
+    EXPECT_EQ(record, bytes.substr(static_cast<size_t>(r - 1) * 100, 100)) << r;
+  }
 }
 
 TEST_F(FilesTest, MissingRecordFileReadsEmptyAndIsNotCreated) {
