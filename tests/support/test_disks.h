@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
