@@ -6,7 +6,7 @@
 #include "biosutil/dos_text.h"
 #include "biosutil/drives.h"
 #include "biosutil/interrupt/interrupt.h"
-#include "pc/dos.h"
+#include "pc/dos_files.h"
 #include "runtime/session.h"
 
 namespace biosutil {

@@ -694,8 +694,6 @@ void OutputFile::Flush() {
   synced_ = true;
 }
 
-void OutputFile::Discard() { Release(); }
-
 void OutputFile::Release() {
   if (fd_ >= 0) (void)disk_.Close(fd_);
   fd_ = -1;
