@@ -153,7 +153,7 @@ void TakeLock(pc::Machine& machine, const DirectoryLock& lock) {
 // Something left behind that the run could not tidy up but that does not make it fail.
 void Warn(const std::string& text) {
   if (Session* session = Session::Active()) {
-    session->warnings.push_back(text);
+    session->Warn(text);
   } else {
     std::fprintf(stderr, "%s\n", text.c_str());
   }

@@ -7,6 +7,7 @@
 
 #include "pc/keys.h"
 #include "runtime/console.h"
+#include "runtime/screen.h"
 #include "scrnutil/pager.h"
 #include "scrnutil/print.h"
 #include "scrnutil/scroll_bar.h"
@@ -155,7 +156,7 @@ class Chooser {
 
   void DrawBar() { FastPrint(RowText(current_), top_ + bar_row_, left_ + 1, kBar); }
   void Unmark() {
-    FastPrint(RowText(current_), top_ + bar_row_, left_ + 1, (bg_ & 7) * 16 + item_fg_);
+    FastPrint(RowText(current_), top_ + bar_row_, left_ + 1, runtime::CellAttribute(item_fg_, bg_));
   }
 
   // Row 1 while the first item is current; otherwise the current item's share of the list,

@@ -198,7 +198,7 @@ TEST_P(OutputCrashTest, TheNextRunLeavesOneWholeFileAndNothingElse) {
       } catch (const runtime::RuntimeError&) {
       }
       session.files().DiscardAll();
-      session.warnings.clear();
+      session.TakeWarnings();
       machine.PlugDisk(&base);
       if (next_commits) {
         WriteCategory("NEXT");
@@ -210,7 +210,7 @@ TEST_P(OutputCrashTest, TheNextRunLeavesOneWholeFileAndNothingElse) {
         (got == "OLD\r\n" ? undone : finished)++;
       }
       EXPECT_EQ(dir.Listing(), "CAT05.DAT");
-      EXPECT_TRUE(session.warnings.empty()) << session.warnings.front();
+      EXPECT_TRUE(session.warnings().empty()) << session.warnings().front();
     }
   }
   EXPECT_GT(finished, 0);
