@@ -42,7 +42,7 @@ std::vector<size_t> FramesFor(const std::vector<pc::Key>& keys) {
   pc::Machine machine;
   host::Headless headless;
   FrameRecorder recorder;
-  machine.Plug(&recorder, &headless, &headless, &headless);
+  machine.Plug({.display = recorder, .keys = headless, .clock = headless, .speaker = headless});
   machine.PlugDisk(&host::SystemDisk());
   for (const auto& k : keys) headless.Press(k);
   try {

@@ -165,7 +165,7 @@ class CursorAtEachKey : public pc::KeySource {
 
 TEST_F(CategoryEditorTest, CursorShowsInTheFieldsOnly) {
   CursorAtEachKey keys(headless_, machine_.memory);
-  machine_.Plug(&headless_, &keys, &headless_, &headless_);
+  machine_.Plug({.display = headless_, .keys = keys, .clock = headless_, .speaker = headless_});
   OpenEditor();
   Fields({"12", "t", "1", "w"});
   ExitProgram();
