@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-
 namespace host {
 
 Headless::Headless(double start_seconds, double step) : now_(start_seconds), step_(step) {}

@@ -11,10 +11,7 @@ struct Devices;
 namespace host {
 
 // A host serves as the machine's display, keyboard, clock and speaker at once.
-class Host : public pc::Display,
-             public pc::KeySource,
-             public pc::ClockSource,
-             public pc::Speaker {
+class Host : public pc::Display, public pc::KeySource, public pc::ClockSource, public pc::Speaker {
  public:
   // This host as each of the machine's devices, to plug in with others of another host
   // (a key source that filters this one's keys, a display that records frames).

@@ -181,7 +181,7 @@ class TtyTerminal final : public Terminal {
   std::string leave_shaped_;
   SignalGuard guard_;
   std::string frame_;
-  std::vector<pc::Key> keys_;                // decoded by the last read
+  std::vector<pc::Key> keys_;               // decoded by the last read
   pc::KeyboardBuffer* keyboard_ = nullptr;  // the buffer of the last poll
   IdlePolicy idle_;
   BellPolicy bell_;

@@ -62,14 +62,13 @@ TEST_P(IdlePolicyTest, NapsFollowThePolls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, IdlePolicyTest,
-    testing::Values(
-        IdleCase{"KeyWaiterSleepsUntilInputAfterTwoFastPolls", "wwwww", "- - u u u"},
-        IdleCase{"ClockWatcherNapsGrowToSixteenMilliseconds", "bwbwbwbwbwbwbwbw",
-                 "- - 1 2 4 8 16 16"},
-        IdleCase{"PollAfterABusyStretchStaysShort", "wwwwbwww", "- - u u 4 8 u"},
-        IdleCase{"KeyStartsAFreshStretch", "wwwkwww", "- - u - - u"},
-        IdleCase{"KeysLeftInTheBufferKeepNapsShort", "wwwqqqqq", "- - u 2 4 8 16 16"},
-        IdleCase{"PollsThatDoNotWaitNeitherSleepNorCount", "wwnnnw", "- - - - - u"}),
+    testing::Values(IdleCase{"KeyWaiterSleepsUntilInputAfterTwoFastPolls", "wwwww", "- - u u u"},
+                    IdleCase{"ClockWatcherNapsGrowToSixteenMilliseconds", "bwbwbwbwbwbwbwbw",
+                             "- - 1 2 4 8 16 16"},
+                    IdleCase{"PollAfterABusyStretchStaysShort", "wwwwbwww", "- - u u 4 8 u"},
+                    IdleCase{"KeyStartsAFreshStretch", "wwwkwww", "- - u - - u"},
+                    IdleCase{"KeysLeftInTheBufferKeepNapsShort", "wwwqqqqq", "- - u 2 4 8 16 16"},
+                    IdleCase{"PollsThatDoNotWaitNeitherSleepNorCount", "wwnnnw", "- - - - - u"}),
     [](const testing::TestParamInfo<IdleCase>& c) { return std::string(c.param.name); });
 
 TEST(IdlePolicyTest, AWaitOfAnyLengthKeepsItsNap) {
@@ -114,7 +113,8 @@ TEST_P(BellPolicyTest, OneRingEachBurst) {
 INSTANTIATE_TEST_SUITE_P(
     Tones, BellPolicyTest,
     testing::Values(BellCase{"FirstToneRings", {{0, 800, 50}}, "R"},
-                    BellCase{"RefusalsThreeTonesRingOnce", {{0, 800, 55}, {55, 600, 55}, {110, 400, 55}},
+                    BellCase{"RefusalsThreeTonesRingOnce",
+                             {{0, 800, 55}, {55, 600, 55}, {110, 400, 55}},
                              "R--"},
                     BellCase{"GapWithinATickContinues", {{0, 800, 50}, {104, 800, 50}}, "R-"},
                     BellCase{"GapOfMoreThanATickRingsAgain", {{0, 800, 50}, {105, 800, 50}}, "RR"},
