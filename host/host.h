@@ -5,8 +5,7 @@
 
 namespace pc {
 class Machine;
-struct Devices;
-}  // namespace pc
+}
 
 namespace host {
 

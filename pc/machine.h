@@ -11,15 +11,6 @@
 
 namespace pc {
 
-// What a host hands the machine: the devices the program sees. Each must outlive the
-// machine's use of it; one object may serve as several.
-struct Devices {
-  Display& display;
-  KeySource& keys;
-  ClockSource& clock;
-  Speaker& speaker;
-};
-
 class Machine {
  public:
   explicit Machine(Adapter adapter = Adapter::kColour) : memory(adapter) { SetPrinter(Printer()); }
