@@ -11,11 +11,9 @@
 #include <string>
 
 #include "host/cp437.h"
-#include "host/posix_disk.h"
 #include "host/real_clock.h"
 #include "host/signal_guard.h"
 #include "host/term_caps.h"
-#include "pc/machine.h"
 
 namespace host {
 
@@ -46,11 +44,6 @@ Batch::Batch(std::FILE* out)
 }
 
 Batch::~Batch() = default;
-
-void Batch::PlugInto(pc::Machine& machine) {
-  machine.Plug(this, this, this, this);
-  if (!machine.HasDisk()) machine.PlugDisk(&SystemDisk());
-}
 
 void Batch::Poll(pc::KeyboardBuffer&, bool idle) {
   if (idle) poll(nullptr, 0, kIdleNapMilliseconds);

@@ -4,13 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/host.h"
 #include "host/palette.h"
-#include "pc/devices.h"
 #include "pc/memory.h"
-
-namespace pc {
-class Machine;
-}
 
 namespace host {
 
@@ -23,14 +19,13 @@ class SignalGuard;
 // otherwise, and on a terminal too when NO_COLOR is set (not empty) or TERM is unset or dumb. Keys:
 // none ever arrive. Tones are silent and take no time. While it lives, SIGINT, SIGTERM, SIGHUP and
 // the like discard unfinished output files before ending the process.
-class Batch : public pc::Display, public pc::KeySource, public pc::ClockSource, public pc::Speaker {
+class Batch : public Host {
  public:
   explicit Batch(std::FILE* out = stdout);
   ~Batch() override;
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
 
-  void PlugInto(pc::Machine& machine);
   // Writes the used rows of the screen once. Returns 0, or the errno of a write that failed.
   // SIGPIPE is ignored meanwhile, so a reader that has gone shows as EPIPE and the program
   // can still end in its own way (its message on standard error, its status).

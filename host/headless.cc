@@ -3,17 +3,9 @@
 
 #include <cmath>
 
-#include "host/posix_disk.h"
-#include "pc/machine.h"
-
 namespace host {
 
 Headless::Headless(double start_seconds, double step) : now_(start_seconds), step_(step) {}
-
-void Headless::PlugInto(pc::Machine& machine) {
-  machine.Plug(this, this, this, this);
-  if (!machine.HasDisk()) machine.PlugDisk(&SystemDisk());
-}
 
 void Headless::Type(std::string_view text) {
   for (char c : text) script_.push_back({pc::Key::Char(static_cast<uint8_t>(c)), 0.0});

@@ -4,12 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/devices.h"
+#include "host/host.h"
 #include "pc/keyboard.h"
-
-namespace pc {
-class Machine;
-}
 
 namespace host {
 
@@ -23,15 +19,11 @@ struct ToneRecord {
   friend bool operator==(const ToneRecord&, const ToneRecord&) = default;
 };
 
-class Headless : public pc::Display,
-                 public pc::KeySource,
-                 public pc::ClockSource,
-                 public pc::Speaker {
+class Headless : public Host {
  public:
   // The clock starts at `start_seconds` after midnight and moves by `step` seconds at every
   // idle poll and every clock reading, so waiting loops end in no real time.
   explicit Headless(double start_seconds = 43200.0, double step = 0.001);
-  void PlugInto(pc::Machine& machine);
 
   // Keys to deliver, one per idle poll (the program sees the buffer empty before each).
   void Type(std::string_view text);  // ordinary characters; "\r" for Enter

@@ -309,6 +309,13 @@ void SignalGuard::AbandonTerminal() {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+void SignalGuard::EndByHangUp() {
+  AbandonTerminal();
+  pc::DiscardPendingFiles();
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
+}
+
 void SignalGuard::NoteShapeChanged() {
   if (active_) g.shaped = 1;
 }

@@ -48,6 +48,11 @@ class SignalGuard {
   // The terminal has hung up: nothing is written to it or set on it any more, by signals
   // or by the ordinary end.
   void AbandonTerminal();
+  // The terminal has hung up (end of input, a write that failed), with or without the SIGHUP
+  // that normally ends the process: it may be ignored, or the terminal may not be the
+  // process's controlling one. Abandons the terminal, discards unfinished output files and
+  // ends the process as a hang-up does.
+  [[noreturn]] void EndByHangUp();
   // The program changed the cursor's shape: giving the terminal back resets it.
   void NoteShapeChanged();
   // Whether the terminal is ours (raw, our screen) at this moment.

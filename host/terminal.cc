@@ -1,27 +1,28 @@
-// The full-screen terminal host: presenter, keyboard, clock and speaker over one tty.
+// The full-screen terminal host: presenter, keyboard, clock and speaker over one tty, and
+// the run of a full-screen program on it.
 #include "host/terminal.h"
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <exception>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/key_decoder.h"
-#include "host/posix_disk.h"
 #include "host/real_clock.h"
 #include "host/screen_writer.h"
 #include "host/signal_guard.h"
 #include "host/term_caps.h"
 #include "host/tty_device.h"
+#include "host/tty_policies.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/pending_files.h"
+#include "runtime/session.h"
 
 namespace host {
 
@@ -29,15 +30,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// A program that polls without pause gets a few polls at full speed, so a key typed right
-// after a screen change is seen at once. After that, while it only waits for a key (it reads
-// no clock and changes nothing on the screen), the host sleeps until input, a signal or the
-// end of an ESC; while it watches the clock, sleeps are capped so its waits keep their time.
-constexpr int kBusyPollsBeforeSleep = 2;
-constexpr int kMaxClockSleepMs = 16;
-// A tone that starts within one clock tick of the previous one's end continues its sound.
-constexpr double kBurstGapSeconds = 1.0 / 18.2;
 
 // The terminal's capabilities, when it can show a full screen at all.
 TermCaps UsableCaps(const TtyDevice& tty) {
@@ -81,7 +73,7 @@ class TtyTerminal final : public Terminal {
     frame_.clear();
     writer_.Render(memory, frame_);
     if (frame_.empty()) return;
-    busy_ = true;
+    idle_.Busy();
     Write(frame_);
     if (writer_.shape_changed()) guard_.NoteShapeChanged();
   }
@@ -91,41 +83,26 @@ class TtyTerminal final : public Terminal {
     TakeSignals();
     // Keys are taken from the terminal only as the program asks for them: what it never
     // reads (keys typed right after it ends) is left for the shell.
-    if (keyboard.Empty() && pending_.empty()) ReadKey();
-    if (pending_.empty() && idle && ++empty_polls_ > kBusyPollsBeforeSleep) {
-      // The poll that follows a busy stretch cannot tell yet whether the program goes on
-      // watching the clock (a wait right after a key poll reads it only after this idle
-      // point), so it sleeps no longer than a clock watcher's poll would.
-      if (busy_ || was_busy_ || !keyboard.Empty()) {
-        const int step = std::min(empty_polls_ - kBusyPollsBeforeSleep - 1, 4);
-        Wait(milliseconds(std::min(kMaxClockSleepMs, 1 << step)));
-      } else {
-        Wait(std::nullopt);
+    const bool arrived = keyboard.Empty() && ReadKeys(keyboard);
+    if (!arrived) {
+      const Nap nap = idle_.EmptyPoll(idle, !keyboard.Empty());
+      if (nap.kind != Nap::Kind::kNone) {
+        Wait(nap.kind == Nap::Kind::kAtMost ? std::optional(nap.limit) : std::nullopt);
+        if (keyboard.Empty()) ReadKeys(keyboard);
       }
-      if (keyboard.Empty()) ReadKey();
     }
-    was_busy_ = busy_;
-    busy_ = false;
-    if (!pending_.empty()) {
-      empty_polls_ = 0;
-      keyboard.Push(pending_.front());
-      pending_.pop_front();
-    }
+    idle_.EndPoll();
   }
 
   double SecondsSinceMidnight() override {
-    busy_ = true;
+    idle_.Busy();
     return LocalSecondsSinceMidnight();
   }
 
   void Tone(int hertz, double seconds) override {
     if (seconds <= 0.0) return;
     const auto start = SteadyClock::now();
-    // A terminal has one sound: a bell for each burst of tones.
-    const bool new_burst =
-        !last_tone_end_.has_value() ||
-        std::chrono::duration<double>(start - *last_tone_end_).count() > kBurstGapSeconds;
-    if (hertz > 0 && new_burst) Write("\a");
+    if (bell_.Rings(hertz, start)) Write("\a");
     const auto end = start + std::chrono::duration_cast<SteadyClock::duration>(
                                  std::chrono::duration<double>(seconds));
     // The tone lasts its time unless a key is waiting: then it is cut short, so a burst of
@@ -134,8 +111,8 @@ class TtyTerminal final : public Terminal {
     for (auto now = start; now < end && !KeyWaiting(); now = SteadyClock::now()) {
       Wait(std::chrono::ceil<milliseconds>(end - now));
     }
-    last_tone_end_ = SteadyClock::now();
-    busy_ = true;
+    bell_.Ended(SteadyClock::now());
+    idle_.Busy();
   }
 
  private:
@@ -148,30 +125,38 @@ class TtyTerminal final : public Terminal {
   }
 
   void Write(std::string_view bytes) {
-    if (!tty_.WriteAll(bytes)) HangUp();
+    if (!tty_.WriteAll(bytes)) guard_.EndByHangUp();
   }
 
-  // Reads from the terminal until one key is decoded, or nothing more has arrived.
-  void ReadKey() {
-    std::vector<pc::Key> keys;
+  // Reads from the terminal until one key is decoded, or nothing more has arrived, and puts
+  // what was decoded into `keyboard`. Whether a key came.
+  bool ReadKeys(pc::KeyboardBuffer& keyboard) {
+    keys_.clear();
     std::string byte;
     for (;;) {
       const auto now = SteadyClock::now();
-      decoder_.Expire(now, keys);
-      if (!keys.empty()) break;
+      decoder_.Expire(now, keys_);
+      if (!keys_.empty()) break;
       byte.clear();
-      if (!tty_.ReadAvailable(byte, 1)) HangUp();
+      if (!tty_.ReadAvailable(byte, 1)) guard_.EndByHangUp();
       if (byte.empty()) break;
-      decoder_.Feed(byte, now, keys);
-      if (!keys.empty()) break;
+      decoder_.Feed(byte, now, keys_);
+      if (!keys_.empty()) break;
     }
-    pending_.insert(pending_.end(), keys.begin(), keys.end());
+    for (const pc::Key key : keys_) keyboard.Push(key);
+    if (keys_.empty()) return false;
+    idle_.KeyArrived();
+    return true;
   }
 
   bool KeyWaiting() {
-    if ((keyboard_ != nullptr && !keyboard_->Empty()) || !pending_.empty()) return true;
-    ReadKey();
-    return !pending_.empty();
+    // Before the first poll there is no buffer to read into: input waiting on the terminal
+    // counts, and stays there for that poll.
+    if (keyboard_ == nullptr) {
+      pollfd fd = {tty_.in_fd(), POLLIN, 0};
+      return poll(&fd, 1, 0) > 0;
+    }
+    return !keyboard_->Empty() || ReadKeys(*keyboard_);
   }
 
   // Sleeps until input, a signal, the ESC deadline or `limit` (none: no limit), whichever
@@ -187,17 +172,6 @@ class TtyTerminal final : public Terminal {
     if (poll(fds, 2, timeout) > 0 && fds[1].revents != 0) guard_.DrainWake();
   }
 
-  [[noreturn]] void HangUp() {
-    // End of input or an I/O error: the terminal is gone, with or without the SIGHUP that
-    // normally ends us (it may be ignored, or this may not be our controlling terminal).
-    // Nothing more is written to it; unfinished files are discarded; the process ends as a
-    // hang-up does.
-    guard_.AbandonTerminal();
-    pc::DiscardPendingFiles();
-    raise(SIGHUP);
-    _exit(128 + SIGHUP);
-  }
-
   TtyDevice tty_;
   TermCaps caps_;
   ScreenWriter writer_;
@@ -207,13 +181,10 @@ class TtyTerminal final : public Terminal {
   std::string leave_shaped_;
   SignalGuard guard_;
   std::string frame_;
-  std::deque<pc::Key> pending_;
-  pc::KeyboardBuffer* keyboard_ = nullptr;
-  int empty_polls_ = 0;    // polls in a row that found no key
-  bool was_busy_ = false;  // the stretch before the last poll was busy
-  // Since the last poll the program read the clock, changed the screen or sounded a tone.
-  bool busy_ = true;
-  std::optional<SteadyClock::time_point> last_tone_end_;
+  std::vector<pc::Key> keys_;               // decoded by the last read
+  pc::KeyboardBuffer* keyboard_ = nullptr;  // the buffer of the last poll
+  IdlePolicy idle_;
+  BellPolicy bell_;
 };
 
 }  // namespace
@@ -222,9 +193,41 @@ std::unique_ptr<Terminal> Terminal::Open() { return std::make_unique<TtyTerminal
 
 Terminal::~Terminal() = default;
 
-void Terminal::PlugInto(pc::Machine& machine) {
-  machine.Plug(this, this, this, this);
-  if (!machine.HasDisk()) machine.PlugDisk(&SystemDisk());
+int RunFullScreen(std::string_view name, const FullScreenRun& run) {
+  const std::string prefix(name);
+  std::unique_ptr<Terminal> term;
+  try {
+    term = Terminal::Open();
+  } catch (const NoTerminal& e) {
+    std::fprintf(stderr, "%s: %s\n", prefix.c_str(), e.what());
+    return 1;
+  }
+  pc::Machine machine(term->adapter());
+  machine.drives = pc::Drives::FromEnvironment();
+  machine.SetPrinter(pc::Printer::FromEnvironment());
+  term->PlugInto(machine);
+  runtime::ProgramResult result;
+  try {
+    result = run(machine, *term);
+  } catch (const std::exception& e) {
+    // Unwinding has discarded any unfinished output file; the terminal comes back next.
+    result = {1, e.what(), {}};
+  }
+  term.reset();
+  for (const std::string& warning : result.warnings) {
+    std::fprintf(stderr, "%s: %s\n", prefix.c_str(), warning.c_str());
+  }
+  if (!result.message.empty()) {
+    std::fprintf(stderr, "%s: %s\n", prefix.c_str(), result.message.c_str());
+  }
+  return result.status;
+}
+
+int RunFullScreen(std::string_view name, const std::function<void()>& body) {
+  return RunFullScreen(name, [&](pc::Machine& machine, Terminal&) {
+    const runtime::Session session(machine);
+    return runtime::RunProgram(body);
+  });
 }
 
 }  // namespace host

@@ -52,6 +52,15 @@ class Speaker {
   virtual void Tone(int hertz, double seconds) = 0;
 };
 
+// What a host hands the machine: the devices the program sees. Each must outlive the
+// machine's use of it; one object may serve as several.
+struct Devices {
+  Display& display;
+  KeySource& keys;
+  ClockSource& clock;
+  Speaker& speaker;
+};
+
 // The outcome of one disk call: a value (a descriptor, a byte count, an offset, or 0) and the
 // errno code of a failure (0 on success). Callers keep their own error texts by looking at
 // `error` exactly as they would at errno.

@@ -20,12 +20,12 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Plugs the host's devices in. Every pointer must outlive the machine's use.
-  void Plug(Display* display, KeySource* keys, ClockSource* clock, Speaker* speaker) {
-    display_ = display;
-    keys_ = keys;
-    clock_ = clock;
-    speaker_ = speaker;
+  // Plugs the host's devices in, in place of any plugged before.
+  void Plug(const Devices& devices) {
+    display_ = &devices.display;
+    keys_ = &devices.keys;
+    clock_ = &devices.clock;
+    speaker_ = &devices.speaker;
   }
   // Plugs the file system in; it must outlive the machine's use. The hosts plug the POSIX
   // disk when a machine has none yet, so a test plugs its own disk before or after them.

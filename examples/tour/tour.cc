@@ -79,9 +79,11 @@ class TourKeys : public pc::KeySource {
   explicit TourKeys(pc::KeySource& keys) : keys_(keys) {}
 
   void Poll(pc::KeyboardBuffer& keyboard, bool idle) override {
-    pc::KeyboardBuffer arrived;
-    keys_.Poll(arrived, idle && held_.empty());
-    while (const auto key = arrived.Pop()) held_.push_back(*key);
+    // Keys may arrive in `arrived_` between polls too (the terminal puts those that cut a
+    // tone short there).
+    while (const auto key = arrived_.Pop()) held_.push_back(*key);
+    keys_.Poll(arrived_, idle && held_.empty());
+    while (const auto key = arrived_.Pop()) held_.push_back(*key);
     while (!held_.empty()) {
       const pc::Key key = held_.front();
       const bool escape = key == pc::Key::Char(pc::ctl::kEsc);
@@ -103,7 +105,8 @@ class TourKeys : public pc::KeySource {
 
  private:
   pc::KeySource& keys_;
-  std::deque<pc::Key> held_;  // arrived, not yet in the keyboard buffer
+  pc::KeyboardBuffer arrived_;  // what the host's key source hands over
+  std::deque<pc::Key> held_;    // arrived, not yet in the keyboard buffer
   bool after_escape_ = false;
 };
 
@@ -285,17 +288,19 @@ class KeysInPlace {
 
 }  // namespace
 
-runtime::ProgramResult RunTour(pc::Machine& machine, pc::Display& display, pc::KeySource& keys,
-                               pc::ClockSource& clock, pc::Speaker& speaker) {
+runtime::ProgramResult RunTour(pc::Machine& machine, const pc::Devices& devices) {
   int error = 0;
   const std::string path = MakeScratch(error);
   if (path.empty()) {
     return {1, std::string("cannot make a scratch directory: ") + std::strerror(error), {}};
   }
   const ScratchDirectory scratch(path);
-  TourKeys tour_keys(keys);
+  TourKeys tour_keys(devices.keys);
   const KeysInPlace in_place(tour_keys);
-  machine.Plug(&display, &tour_keys, &clock, &speaker);
+  machine.Plug({.display = devices.display,
+                .keys = tour_keys,
+                .clock = devices.clock,
+                .speaker = devices.speaker});
   // The scratch directory is a drive of its own and the current one, so that no name the
   // demonstrations use, ".." included, leads out of it.
   const char letter = ScratchLetter(machine.drives);

@@ -11,13 +11,12 @@
 
 namespace tour {
 
-// Runs the tour on `machine` with the given devices: makes the tour's scratch directory
+// Runs the tour on `machine` with the host's devices: makes the tour's scratch directory
 // under $TMPDIR (or /tmp), fills it with sample files, shows it as a drive of its own (T:,
 // or the next letter the environment leaves free) made current, runs the menus, and removes
 // the directory however the run ends. The keys pass through the tour's own key source,
 // which takes Escape where a demonstration says it goes back.
-runtime::ProgramResult RunTour(pc::Machine& machine, pc::Display& display, pc::KeySource& keys,
-                               pc::ClockSource& clock, pc::Speaker& speaker);
+runtime::ProgramResult RunTour(pc::Machine& machine, const pc::Devices& devices);
 
 // Colours of the tour's backdrop and its windows (black on cyan, framed in blue).
 inline constexpr int kBackdropFg = 7, kBackdropBg = 1;

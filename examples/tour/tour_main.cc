@@ -2,14 +2,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <memory>
 
 #include "examples/tour/tour.h"
 #include "host/batch.h"
 #include "host/terminal.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -30,24 +26,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: tour [--help]\n", stderr);
     return 2;
   }
-  std::unique_ptr<host::Terminal> term;
-  try {
-    term = host::Terminal::Open();
-  } catch (const host::NoTerminal& e) {
-    std::fprintf(stderr, "tour: %s\n", e.what());
-    return 1;
-  }
-  pc::Machine machine(term->adapter());
-  machine.drives = pc::Drives::FromEnvironment();
-  machine.SetPrinter(pc::Printer::FromEnvironment());
-  term->PlugInto(machine);
-  runtime::ProgramResult result;
-  try {
-    result = tour::RunTour(machine, *term, *term, *term, *term);
-  } catch (const std::exception& e) {
-    result = {1, e.what(), {}};
-  }
-  term.reset();
-  if (!result.message.empty()) std::fprintf(stderr, "tour: %s\n", result.message.c_str());
-  return result.status;
+  return host::RunFullScreen("tour", [](pc::Machine& machine, host::Terminal& term) {
+    return tour::RunTour(machine, term.devices());
+  });
 }

@@ -1,6 +1,7 @@
 // tv_host_demo: a small full-screen program on the host layer, driven by the pty tests.
 //   keys   shows the DOS codes of the keys typed (Ctrl+L clears the list, Ctrl+Q ends,
 //          'b' sounds three short tones, 'B' two such bursts apart, 'x' crashes)
+//   tone-first  the same, after a tone of a minute that no poll has come before
 //   grid   every glyph and every attribute on one screen
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     memory.SetBiosByte(pc::kBdaCursorStart, 6);  // a visible underline
     memory.SetCursor(2, 1);
   }
+  // Only a key typed meanwhile can cut it short.
+  if (mode == "tone-first") machine.Tone(800, 60.0);
   std::string typed;
   for (;;) {
     machine.Idle();

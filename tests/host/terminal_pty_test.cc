@@ -207,6 +207,15 @@ TEST(TerminalPtyTest, KeysTypedDuringAToneAreKept) {
   EXPECT_TRUE(term->WaitFor([&] { return Trimmed(term->Row(2)) == "98 0,72 122"; }));
 }
 
+TEST(TerminalPtyTest, AKeyCutsAToneThatCameBeforeAnyPoll) {
+  PtyOptions options;
+  options.args = {"tone-first"};
+  auto term = StartDemo(options);
+  term->SendKeys("z");
+  EXPECT_TRUE(term->WaitFor([&] { return Trimmed(term->Row(2)) == "122"; }));
+  EXPECT_EQ(term->Bells(), 1);
+}
+
 TEST(TerminalPtyTest, ShowsGlyphsAndColoursAsTheTerminalTypeAllows) {
   struct Case {
     const char* term;

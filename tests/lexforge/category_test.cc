@@ -165,7 +165,7 @@ class CursorAtEachKey : public pc::KeySource {
 
 TEST_F(CategoryEditorTest, CursorShowsInTheFieldsOnly) {
   CursorAtEachKey keys(headless, machine.memory);
-  machine.Plug(&headless, &keys, &headless, &headless);
+  machine.Plug({.display = headless, .keys = keys, .clock = headless, .speaker = headless});
   OpenEditor();
   Fields({"12", "t", "1", "w"});
   ExitProgram();

@@ -71,7 +71,7 @@ bool Take(const Shot& shot, const std::string& path) {
   runtime::ProgramResult result;
   try {
     if (shot.program == Program::kTour) {
-      result = tour::RunTour(machine, headless, headless, headless, headless);
+      result = tour::RunTour(machine, headless.devices());
     } else {
       runtime::Session session(machine);
       result = runtime::RunProgram([] { lexforge::Run(); });
