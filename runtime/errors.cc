@@ -13,9 +13,7 @@ void RaiseError(ErrorCode code, const std::string& message) { throw RuntimeError
 
 void SetErrorTrap(ErrorTrap trap) { Session::Current().error_trap = std::move(trap); }
 
-void EndProgram(int status, std::string message) {
-  throw ProgramEnd{status, std::move(message)};
-}
+void EndProgram(int status, std::string message) { throw ProgramEnd{status, std::move(message)}; }
 
 namespace {
 

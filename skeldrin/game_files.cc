@@ -75,9 +75,9 @@ Configuration ReadConfiguration(std::string_view name) {
     const std::string refusal =
         runtime::NewFileNameRefusal(config.items[static_cast<size_t>(item - 1)]);
     if (!refusal.empty()) {
-      runtime::RaiseError(runtime::ErrorCode::kBadFileName, runtime::QuoteName(name) + ": item " +
-                                                                std::to_string(item) + ": " +
-                                                                refusal);
+      runtime::RaiseError(
+          runtime::ErrorCode::kBadFileName,
+          runtime::QuoteName(name) + ": item " + std::to_string(item) + ": " + refusal);
     }
   }
   if (runtime::NamesSameFile(config.plain_bulletin(), config.ansi_bulletin())) {

@@ -1,7 +1,6 @@
 // SKELDRIN's run: the banner, the ranking and both bulletins, and its exit statuses.
 #pragma once
 
-
 namespace skeldrin {
 
 // What the program returns to the shell. A failed run says which file was at fault, so a

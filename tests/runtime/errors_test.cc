@@ -73,8 +73,7 @@ TEST_F(RunProgramTest, TrapRunsAndDecidesTheStatus) {
 TEST_F(RunProgramTest, TrapPassesTheErrorsMessageOnWithTheStatus) {
   dir.Write("OUT.TXT", "old\r\n");
   const auto failed = runtime::RunProgram([] {
-    runtime::SetErrorTrap(
-        [](const runtime::RuntimeError& e) { runtime::EndProgram(4, e.what()); });
+    runtime::SetErrorTrap([](const runtime::RuntimeError& e) { runtime::EndProgram(4, e.what()); });
     runtime::OpenFile("OUT.TXT", 1, runtime::FileMode::kOutput);
     runtime::WriteLine(1, "new");
     runtime::RaiseError(runtime::ErrorCode::kOverflow, "'player.dat': record 2: overflow");

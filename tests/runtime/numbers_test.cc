@@ -84,8 +84,8 @@ TEST(RoundToIntegerTest, OutOfRangeNanAndInfinityAreOverflow) {
 // same, or is refused with the very text of the error the other raises.
 TEST(RoundedIntegerTest, AgreesWithRoundToIntegerAndItsError) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double values[] = {2.5,      -2.5,         32767.4,       32767.5,       -32768.5,
-                           -32769.0, 2147483647.4, 2147483647.5,  -2147483648.5, -2147483649.0,
+  const double values[] = {2.5,      -2.5,         32767.4,      32767.5,       -32768.5,
+                           -32769.0, 2147483647.4, 2147483647.5, -2147483648.5, -2147483649.0,
                            inf,      -inf,         std::nan("")};
   for (const double v : values) {
     SCOPED_TRACE(v);
