@@ -29,6 +29,7 @@
 #include "skeldrin/game_files.h"
 #include "skeldrin/leaders.h"
 #include "skeldrin/rank_table.h"
+#include "skeldrin/reference/ranking.h"
 
 namespace {
 

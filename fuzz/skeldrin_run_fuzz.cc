@@ -54,15 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto before = scratch.Snapshot();
 
   fuzz::Program program;
-  std::string failure;
-  const runtime::ProgramResult result = program.Run([&] { skeldrin::Run(failure); });
+  const runtime::ProgramResult result = program.Run(skeldrin::Run);
   const auto after = scratch.Snapshot();
 
   if (result.status != skeldrin::kSuccess) {
-    FUZZ_CHECK(!failure.empty() || !result.message.empty(),
+    FUZZ_CHECK(!result.message.empty(),
                "a failed run (status " + std::to_string(result.status) + ") says why");
     FUZZ_CHECK(after == before, "a failed run (status " + std::to_string(result.status) + ": " +
-                                    failure + result.message + ") changed the directory");
+                                    result.message + ") changed the directory");
     return 0;
   }
   FUZZ_CHECK(configured, "a run succeeded on a configuration that cannot be read");

@@ -9,7 +9,6 @@
 #include "lexforge/title_screen.h"
 #include "pc/keys.h"
 #include "runtime/console.h"
-#include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/numbers.h"
 #include "scrnutil/print.h"
@@ -46,12 +45,7 @@ std::string WithoutLeadingBlanks(const std::string& text) {
 // A typed number as a 16-bit integer, or nothing when it does not fit: the operator is
 // asked again rather than the program being stopped over a typing slip.
 std::optional<int16_t> TypedInteger(const std::string& text) {
-  try {
-    return runtime::RoundToInteger(runtime::TextValue(text));
-  } catch (const runtime::RuntimeError& error) {
-    if (error.code() != runtime::ErrorCode::kOverflow) throw;
-    return std::nullopt;
-  }
+  return runtime::RoundedInteger(runtime::TextValue(text));
 }
 
 // Draws the editor over the banner and returns the four PromptLines of this round.

@@ -2,6 +2,7 @@
 #include "runtime/errors.h"
 
 #include <new>
+#include <utility>
 
 #include "runtime/file_table.h"
 #include "runtime/session.h"
@@ -12,7 +13,7 @@ void RaiseError(ErrorCode code, const std::string& message) { throw RuntimeError
 
 void SetErrorTrap(ErrorTrap trap) { Session::Current().set_error_trap(std::move(trap)); }
 
-void EndProgram(int status) { throw ProgramEnd{status}; }
+void EndProgram(int status, std::string message) { throw ProgramEnd{status, std::move(message)}; }
 
 namespace {
 
@@ -51,14 +52,14 @@ ProgramResult RunTrapped(const std::function<void()>& body) {
     RunBody(body);
     return Finish(0);
   } catch (const ProgramEnd& end) {
-    return Finish(end.status);
+    return Finish(end.status, end.message);
   } catch (const RuntimeError& error) {
     ErrorTrap trap = Session::Current().error_trap();
     if (!trap) return Finish(1, error.what());
     try {
       RunBody([&] { trap(error); });
     } catch (const ProgramEnd& end) {
-      return Finish(end.status);
+      return Finish(end.status, end.message);
     } catch (const RuntimeError& again) {
       return Finish(1, again.what());
     }

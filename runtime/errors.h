@@ -43,6 +43,7 @@ class RuntimeError : public std::runtime_error {
 // Thrown by EndProgram; unwinds to the program's top level (RunProgram).
 struct ProgramEnd {
   int status = 0;
+  std::string message;
 };
 
 [[noreturn]] void RaiseError(ErrorCode code, const std::string& message);
@@ -55,11 +56,16 @@ void SetErrorTrap(ErrorTrap trap);
 // Ends the run: every open file is closed and control goes back to the caller of
 // RunProgram. A status of 0 commits output files; any other status is an abnormal end, and
 // output files still open are discarded, leaving the files they would replace untouched.
-[[noreturn]] void EndProgram(int status = 0);
+// `message`, with a status other than 0, is why the run failed, for the caller to report: an
+// error trap that decides the status passes on the error's own message here.
+[[noreturn]] void EndProgram(int status = 0, std::string message = {});
 
+// How a run ended, the one way a program body's failure reaches its caller.
 struct ProgramResult {
   int status = 0;
-  std::string message;                // the error stop's one-line message, empty otherwise
+  // Why the run failed, in one line: the error stop's message, or the one EndProgram was
+  // given; empty after a regular end.
+  std::string message;
   std::vector<std::string> warnings;  // the session's warnings, in the order they came
 };
 

@@ -317,9 +317,14 @@ int64_t FileLength(int number) {
 }
 
 void CheckNewFileName(std::string_view name) {
-  if (const std::string reason = pc::RefusedName(name); !reason.empty()) {
-    RaiseError(ErrorCode::kBadFileName, QuoteName(name) + ": bad file name: " + reason);
+  if (std::string refusal = NewFileNameRefusal(name); !refusal.empty()) {
+    RaiseError(ErrorCode::kBadFileName, refusal);
   }
+}
+
+std::string NewFileNameRefusal(std::string_view name) {
+  const std::string reason = pc::RefusedName(name);
+  return reason.empty() ? std::string() : QuoteName(name) + ": bad file name: " + reason;
 }
 
 bool NamesSameFile(std::string_view a, std::string_view b) {

@@ -59,6 +59,8 @@ int64_t FileLength(int number);
 // under `name`: a control byte or one of " * + , : ; < = > ? [ ] | in it. OpenFile asks the
 // same of every output file it creates.
 void CheckNewFileName(std::string_view name);
+// The message of that error ("'<name>': bad file name: <reason>"), or "" for a name DOS takes.
+std::string NewFileNameRefusal(std::string_view name);
 // Whether the DOS names `a` and `b` name one file that output to both would replace twice:
 // the same existing file (links followed), or two new names in one directory that differ
 // only in case, as DOS sees them. Devices and FIFOs, written in place, are never the same

@@ -14,15 +14,27 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 template <typename Int>
-Int RoundChecked(double value) {
+std::optional<Int> Rounded(double value) {
   const double rounded = std::nearbyint(value);  // the default mode rounds halves to even
   if (!std::isfinite(rounded) || rounded < static_cast<double>(std::numeric_limits<Int>::min()) ||
       rounded > static_cast<double>(std::numeric_limits<Int>::max())) {
-    RaiseError(ErrorCode::kOverflow, "overflow: " + NumberText(value) + " is outside " +
-                                         std::to_string(std::numeric_limits<Int>::min()) + " to " +
-                                         std::to_string(std::numeric_limits<Int>::max()));
+    return std::nullopt;
   }
   return static_cast<Int>(rounded);
+}
+
+template <typename Int>
+std::string Overflow(double value) {
+  return "overflow: " + NumberText(value) + " is outside " +
+         std::to_string(std::numeric_limits<Int>::min()) + " to " +
+         std::to_string(std::numeric_limits<Int>::max());
+}
+
+template <typename Int>
+Int RoundChecked(double value) {
+  const std::optional<Int> rounded = Rounded<Int>(value);
+  if (!rounded) RaiseError(ErrorCode::kOverflow, Overflow<Int>(value));
+  return *rounded;
 }
 
 }  // namespace
@@ -115,5 +127,11 @@ std::string NumberText(float value) {
 int16_t RoundToInteger(double value) { return RoundChecked<int16_t>(value); }
 
 int32_t RoundToInteger32(double value) { return RoundChecked<int32_t>(value); }
+
+std::optional<int16_t> RoundedInteger(double value) { return Rounded<int16_t>(value); }
+
+std::optional<int32_t> RoundedInteger32(double value) { return Rounded<int32_t>(value); }
+
+std::string OverflowText32(double value) { return Overflow<int32_t>(value); }
 
 }  // namespace runtime

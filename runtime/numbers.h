@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,12 @@ std::string NumberText(double value);  // shown as the single it rounds to
 // (overflow).
 int16_t RoundToInteger(double value);
 int32_t RoundToInteger32(double value);
+
+// The same for a caller to whom a value out of range is an answer, not an error: nothing
+// then, and OverflowText32 says what RoundToInteger32 would have raised ("overflow: <value>
+// is outside -2147483648 to 2147483647").
+std::optional<int16_t> RoundedInteger(double value);
+std::optional<int32_t> RoundedInteger32(double value);
+std::string OverflowText32(double value);
 
 }  // namespace runtime

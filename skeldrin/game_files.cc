@@ -43,12 +43,13 @@ float WholeScore(float score, std::string_view file, int64_t record) {
     const auto whole = static_cast<int32_t>(score);
     if (static_cast<float>(whole) == score) return score + 0.0f;
   }
-  try {
-    return static_cast<float>(runtime::RoundToInteger32(static_cast<double>(score)));
-  } catch (const runtime::RuntimeError& error) {
-    runtime::RaiseError(error.code(), runtime::QuoteName(file) + ": record " +
-                                          std::to_string(record) + ": " + error.what());
+  const std::optional<int32_t> whole = runtime::RoundedInteger32(static_cast<double>(score));
+  if (!whole) {
+    runtime::RaiseError(runtime::ErrorCode::kOverflow,
+                        runtime::QuoteName(file) + ": record " + std::to_string(record) + ": " +
+                            runtime::OverflowText32(static_cast<double>(score)));
   }
+  return static_cast<float>(*whole);
 }
 
 }  // namespace
@@ -71,11 +72,12 @@ Configuration ReadConfiguration(std::string_view name) {
   // the configuration, and so are two items naming one file, which would leave only the ANSI
   // bulletin where the plain one was meant to be.
   for (const int item : {kPlainBulletinItem, kAnsiBulletinItem}) {
-    try {
-      runtime::CheckNewFileName(config.items[static_cast<size_t>(item - 1)]);
-    } catch (const runtime::RuntimeError& error) {
-      runtime::RaiseError(error.code(), runtime::QuoteName(name) + ": item " +
-                                            std::to_string(item) + ": " + error.what());
+    const std::string refusal =
+        runtime::NewFileNameRefusal(config.items[static_cast<size_t>(item - 1)]);
+    if (!refusal.empty()) {
+      runtime::RaiseError(
+          runtime::ErrorCode::kBadFileName,
+          runtime::QuoteName(name) + ": item " + std::to_string(item) + ": " + refusal);
     }
   }
   if (runtime::NamesSameFile(config.plain_bulletin(), config.ansi_bulletin())) {

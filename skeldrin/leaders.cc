@@ -293,14 +293,6 @@ std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leader
   return first;
 }
 
-std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_t places) {
-  std::vector<Leader> all(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    all[i] = {static_cast<uint32_t>(i), entries[i].score, entries[i].name};
-  }
-  return RankLeaders(entries.size(), std::move(all), places);
-}
-
 namespace {
 
 // Counts, one for each chain of one gap, each in as few bytes as the chains' length needs.

@@ -35,9 +35,6 @@ struct Leader {
 // when there are fewer); any entry left out must score below that. Names must be distinct.
 std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leaders, size_t places);
 
-// The same from a whole table: its first `places` positions once it is sorted.
-std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_t places);
-
 // A place of the ranking: the entry's position in the table (from 0) and its score.
 struct Place {
   uint64_t position = 0;

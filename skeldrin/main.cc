@@ -70,10 +70,9 @@ static int RunMain(int argc, char** argv) {
   host::Batch batch;
   batch.PlugInto(machine);
   runtime::ProgramResult result;
-  std::string failure;
   {
     runtime::Session session(machine);
-    result = runtime::RunProgram([&failure] { skeldrin::Run(failure); });
+    result = runtime::RunProgram(skeldrin::Run);
   }
   // The screen first, then why the run failed, so a log reads in order. The bulletins are
   // committed or discarded by now, so a closed pipe here cannot touch them.
@@ -81,7 +80,6 @@ static int RunMain(int argc, char** argv) {
   for (const std::string& warning : result.warnings) {
     std::fprintf(stderr, "skeldrin: %s\n", warning.c_str());
   }
-  if (!failure.empty()) std::fprintf(stderr, "skeldrin: %s\n", failure.c_str());
   if (!result.message.empty()) std::fprintf(stderr, "skeldrin: %s\n", result.message.c_str());
   return WithOutputError(result.status, output_error);
 }

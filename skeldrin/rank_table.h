@@ -1,4 +1,4 @@
-// RankTable, the players in ranking order, and the Shell sort that orders it.
+// RankTable, the players in ranking order.
 #pragma once
 
 #include <cstddef>
@@ -39,16 +39,5 @@ class RankTable {
   std::vector<RankEntry> entries_;
   std::vector<PlayerName> names_;
 };
-
-// Descending by score, the name moving with its score. The order of equal scores is the one
-// the exchange steps of SortRankTableByExchanges leave, reached in O(n log^2 n).
-void SortRankTable(RankTable& table);
-void SortRankTable(std::vector<RankEntry>& entries);
-
-// The exchange steps themselves, kept as the reference the fast sort is checked against:
-// gaps of half the size, halved down to 1; for each chain of a gap, passes that exchange
-// neighbours whose first score is strictly lower, repeated until one exchanges nothing.
-// Quadratic on some inputs: not for large tables.
-void SortRankTableByExchanges(std::vector<RankEntry>& entries);
 
 }  // namespace skeldrin

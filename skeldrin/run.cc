@@ -52,13 +52,13 @@ void ShowBanner(std::string& title_line) {
 
 }  // namespace
 
-void Run(std::string& failure) {
+void Run() {
   // The trap runs after this frame has unwound, so the phase lives where the trap owns it.
   const auto phase = std::make_shared<Phase>(Phase::kBanner);
-  runtime::SetErrorTrap([phase, &failure](const runtime::RuntimeError& error) {
-    failure = error.what();
-    runtime::EndProgram(error.code() == runtime::ErrorCode::kFileLocked ? kBulletinsLocked
-                                                                        : StatusOf(*phase));
+  runtime::SetErrorTrap([phase](const runtime::RuntimeError& error) {
+    runtime::EndProgram(
+        error.code() == runtime::ErrorCode::kFileLocked ? kBulletinsLocked : StatusOf(*phase),
+        error.what());
   });
 
   std::string title_line;

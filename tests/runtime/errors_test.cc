@@ -68,6 +68,24 @@ TEST_F(RunProgramTest, TrapRunsAndDecidesTheStatus) {
   EXPECT_TRUE(result.message.empty());
 }
 
+// A trap that decides the status hands the error's message on with it, so the caller has
+// one place to learn why the run failed; a regular end carries none, whatever it is given.
+TEST_F(RunProgramTest, TrapPassesTheErrorsMessageOnWithTheStatus) {
+  dir.Write("OUT.TXT", "old\r\n");
+  const auto failed = runtime::RunProgram([] {
+    runtime::SetErrorTrap([](const runtime::RuntimeError& e) { runtime::EndProgram(4, e.what()); });
+    runtime::OpenFile("OUT.TXT", 1, runtime::FileMode::kOutput);
+    runtime::WriteLine(1, "new");
+    runtime::RaiseError(runtime::ErrorCode::kOverflow, "'player.dat': record 2: overflow");
+  });
+  EXPECT_EQ(failed.status, 4);
+  EXPECT_EQ(failed.message, "'player.dat': record 2: overflow");
+  EXPECT_EQ(dir.Read("OUT.TXT"), "old\r\n");
+  const auto done = runtime::RunProgram([] { runtime::EndProgram(0, "not a failure"); });
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.message, "");
+}
+
 TEST_F(RunProgramTest, TrapThatReturnsLeavesTheErrorStanding) {
   const auto result = runtime::RunProgram([] {
     runtime::SetErrorTrap([](const runtime::RuntimeError&) {});

@@ -1,10 +1,12 @@
-// Number conversions: TextValue, NumberText and RoundToInteger.
+// Number conversions: TextValue, NumberText, RoundToInteger and RoundedInteger.
 #include "runtime/numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "runtime/errors.h"
 
@@ -76,6 +78,31 @@ TEST(RoundToIntegerTest, OutOfRangeNanAndInfinityAreOverflow) {
   EXPECT_THROW(runtime::RoundToInteger32(2147483648.0), runtime::RuntimeError);
   EXPECT_THROW(runtime::RoundToInteger32(-std::numeric_limits<double>::infinity()),
                runtime::RuntimeError);
+}
+
+// The answering forms agree with the raising ones on every edge: a value either rounds the
+// same, or is refused with the very text of the error the other raises.
+TEST(RoundedIntegerTest, AgreesWithRoundToIntegerAndItsError) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {2.5,      -2.5,         32767.4,      32767.5,       -32768.5,
+                           -32769.0, 2147483647.4, 2147483647.5, -2147483648.5, -2147483649.0,
+                           inf,      -inf,         std::nan("")};
+  for (const double v : values) {
+    SCOPED_TRACE(v);
+    const std::optional<int16_t> small = runtime::RoundedInteger(v);
+    try {
+      EXPECT_EQ(small, runtime::RoundToInteger(v));
+    } catch (const runtime::RuntimeError&) {
+      EXPECT_EQ(small, std::nullopt);
+    }
+    const std::optional<int32_t> wide = runtime::RoundedInteger32(v);
+    try {
+      EXPECT_EQ(wide, runtime::RoundToInteger32(v));
+    } catch (const runtime::RuntimeError& e) {
+      EXPECT_EQ(wide, std::nullopt);
+      EXPECT_EQ(runtime::OverflowText32(v), e.what());
+    }
+  }
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ class BulletinFilesTest : public ::testing::Test, public testing_support::Headle
 
   int Run() {
     runtime::Session session(machine);
-    failure_.clear();
-    runtime::ProgramResult result = runtime::RunProgram([this] { skeldrin::Run(failure_); });
+    runtime::ProgramResult result = runtime::RunProgram(skeldrin::Run);
+    failure_ = std::move(result.message);
     warnings_ = std::move(result.warnings);
     return result.status;
   }

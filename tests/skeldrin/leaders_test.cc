@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "skeldrin/rank_table.h"
+#include "skeldrin/reference/ranking.h"
 
 namespace skeldrin {
 namespace {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "skeldrin/reference/ranking.h"
+
 namespace skeldrin {
 namespace {
 

@@ -102,9 +102,8 @@ class SkeldrinRunTest : public ::testing::Test, public testing_support::Headless
  protected:
   int RunSkeldrin() {
     runtime::Session session(machine);
-    failure_.clear();
-    const runtime::ProgramResult result = runtime::RunProgram([this] { skeldrin::Run(failure_); });
-    message_ = result.message;
+    const runtime::ProgramResult result = runtime::RunProgram(skeldrin::Run);
+    failure_ = result.message;
     return result.status;
   }
 
@@ -125,8 +124,7 @@ class SkeldrinRunTest : public ::testing::Test, public testing_support::Headless
   std::string Row(int row) { return testing_support::RowBytes(machine.memory, row); }
 
   testing_support::TempDir dir_;
-  std::string message_;  // the error stop's, which the trap leaves empty
-  std::string failure_;  // what the trap keeps of a failed run for standard error
+  std::string failure_;  // why a failed run ended, for standard error
 };
 
 TEST_F(SkeldrinRunTest, WritesBothBulletinsByteForByte) {
@@ -253,7 +251,7 @@ TEST_F(SkeldrinRunTest, ReplacesExistingBulletinsInsteadOfAppending) {
 
 TEST_F(SkeldrinRunTest, MissingPlayerFileGivesHeadingsOnlyAndIsNotCreated) {
   dir_.Write("tarnvex.cnf", Config("TVBULL.ANS", "TVBULL.TXT"));
-  ASSERT_EQ(RunSkeldrin(), kSuccess) << message_;
+  ASSERT_EQ(RunSkeldrin(), kSuccess) << failure_;
   ExpectBulletins({});
   EXPECT_FALSE(dir_.Exists("player.dat"));
 }
@@ -332,7 +330,6 @@ TEST_F(SkeldrinRunTest, FailuresEndWithTheirStatusAndLeaveTheBulletinsAlone) {
       }
       const std::string before = dir.Listing();
       EXPECT_EQ(RunSkeldrin(), c.status);
-      EXPECT_EQ(message_, "");
       EXPECT_EQ(failure_, c.failure);
       EXPECT_EQ(dir.Listing(), before);
       if (existing) {
@@ -371,7 +368,6 @@ TEST_F(SkeldrinRunTest, ADiskTooFullForTheAnsiBulletinLeavesBothAsTheyWere) {
       status = RunSkeldrin();
     }
     EXPECT_EQ(status, kBulletinError);
-    EXPECT_EQ(message_, "");
     EXPECT_EQ(failure_, "'TVBULL.ANS': cannot write: File too large");
     EXPECT_EQ(dir_.Listing(), before);
     if (existing) {
