@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/dos_charset.h"
+
 namespace host {
 
-// The Unicode code point of each CP437 byte as a PC shows it: 0 as a blank, 1-31 and 127 as
-// their glyphs, 255 as a no-break space.
-extern const std::array<char32_t, 256> kCp437ToUnicode;
+// The Unicode code point of each CP437 byte as a PC shows it (the DOS character set's table).
+inline const std::array<char32_t, 256>& kCp437ToUnicode = pc::kCp437Characters;
 // A printable ASCII character standing in for each byte (lines as - | +, shades as #).
 extern const std::array<char, 256> kCp437ToAscii;
 
@@ -19,7 +20,6 @@ extern const std::array<char, 256> kCp437ToAcs;
 
 // Appends the UTF-8 form of byte `c` to `out`.
 void AppendUtf8(std::string& out, uint8_t c);
-// Appends a code point as UTF-8.
-void AppendCodePoint(std::string& out, char32_t cp);
+using pc::AppendCodePoint;
 
 }  // namespace host

@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "pc/pending_files.h"
+#include "pc/signals_held.h"
 
 namespace host {
 
@@ -78,29 +79,11 @@ bool InForeground() {
   return foreground < 0 || foreground == getpgrp();
 }
 
-// Holds SIGTTOU back while it lives, so a group that loses the terminal between the check
-// and the call is not stopped there.
-class TtouHeld {
- public:
-  TtouHeld() {
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &old_);
-  }
-  ~TtouHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  TtouHeld(const TtouHeld&) = delete;
-  TtouHeld& operator=(const TtouHeld&) = delete;
-
- private:
-  sigset_t old_{};
-};
-
 void GiveBack() {
   if (g.with_terminal == 0 || g.held == 0) return;
   g.held = 0;
   // In the background the terminal is left as it is: whoever has it set its own modes.
-  const TtouHeld held;
+  const pc::SignalsHeld held(SIGTTOU);
   if (!InForeground()) return;
   if (g.shaped != 0) {
     WriteSafely(g.leave_shaped, g.leave_shaped_len);
@@ -112,7 +95,7 @@ void GiveBack() {
 
 void TakeAgain() {
   if (g.with_terminal == 0) return;
-  const TtouHeld held;
+  const pc::SignalsHeld held(SIGTTOU);
   if (!InForeground()) return;
   tcsetattr(g.mode_fd, TCSANOW, &g.raw);
   WriteSafely(g.enter, g.enter_len);

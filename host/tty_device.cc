@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "pc/signals_held.h"
+
 namespace host {
 
 TtyDevice::TtyDevice(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
@@ -28,27 +30,6 @@ TtyDevice::TtyDevice(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
 }
 
 TtyDevice::~TtyDevice() { RestoreModes(); }
-
-namespace {
-
-// SIGTTOU held back while it lives (see RestoreModes).
-class TtouHeld {
- public:
-  TtouHeld() {
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &old_);
-  }
-  ~TtouHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  TtouHeld(const TtouHeld&) = delete;
-  TtouHeld& operator=(const TtouHeld&) = delete;
-
- private:
-  sigset_t old_{};
-};
-
-}  // namespace
 
 bool TtyDevice::InForeground() const {
   // A terminal that is not the controlling one (su -c, setsid) has no job control to obey.
@@ -79,7 +60,7 @@ void TtyDevice::RestoreModes() {
   raw_on_ = false;
   // Put back only while the terminal is ours: from the background the call would stop the
   // process, and the job in the foreground has set its own modes.
-  const TtouHeld held;
+  const pc::SignalsHeld held(SIGTTOU);
   if (!InForeground()) return;
   // Not TCSAFLUSH: keys typed after the program's last read belong to the shell.
   tcsetattr(in_fd_, TCSADRAIN, &saved_);

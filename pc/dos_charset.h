@@ -1,11 +1,19 @@
 // DOS names are code page 437, host names UTF-8: the translation between the two.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace pc {
+
+// The character a PC shows for each code page 437 byte: 0 as a blank, 1-31 and 127 as their
+// glyphs, 80h-FFh as the code page's letters, lines and symbols, FFh as a no-break space.
+extern const std::array<char32_t, 256> kCp437Characters;
+
+// Appends a code point as UTF-8.
+void AppendCodePoint(std::string& out, char32_t cp);
 
 // The UTF-8 host form of a DOS name: bytes below 80h as they are, the others as the
 // characters code page 437 shows for them.

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "pc/dos_charset.h"
+#include "pc/signals_held.h"
 
 namespace pc {
 
@@ -34,26 +35,6 @@ timespec Now() {
   clock_gettime(CLOCK_REALTIME, &now);
   return now;
 }
-
-// Catchable signals wait while the object lives; faults are left alone, as blocking them
-// would hide a crash.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigfillset(&set);
-    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-      sigdelset(&set, sig);
-    }
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_{};
-};
 
 std::string RecordText(uint8_t bits) {
   char digits[4];

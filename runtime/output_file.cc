@@ -19,6 +19,7 @@
 
 #include "pc/machine.h"
 #include "pc/pending_files.h"
+#include "pc/signals_held.h"
 #include "runtime/errors.h"
 #include "runtime/file_error.h"
 #include "runtime/quote.h"
@@ -31,26 +32,6 @@ namespace {
 constexpr size_t kWriteOut = 1 << 16;
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of symbolic links
 constexpr int kNameTries = 100;
-
-// Catchable signals wait while a name is made or targets are replaced, so a handler never
-// finds the work half done; faults are left alone, as blocking them would hide a crash.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigfillset(&set);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-      sigdelset(&set, sig);
-    }
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_{};
-};
 
 // The descriptor a path names when it is one of the process's own (/dev/stdout,
 // /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1.
@@ -588,7 +569,7 @@ void OutputFile::RecoverDirectory(pc::Machine& machine, int dir_fd, const std::s
   std::vector<DirectoryLock> held{{st.st_dev, st.st_ino, dir_fd, &name, &dir_path}};
   TakeLock(machine, held.front());
   try {
-    const SignalsHeld signals;
+    const pc::SignalsHeld signals;
     Recovery(machine, held).Run();
   } catch (...) {
     (void)machine.disk().Lock(dir_fd, LOCK_UN);
@@ -647,7 +628,7 @@ void OutputFile::OpenReplacing(const std::string& path, bool exists, const struc
     if (!r.ok()) FileError(name_, "cannot create", r.error);
     TakeLock(machine_, {dir_st.st_dev, dir_st.st_ino, dir_fd_, &name_, &dir_path_});
     {
-      const SignalsHeld held;
+      const pc::SignalsHeld held;
       for (int i = 0; i < kNameTries; ++i) {
         std::string temp = TempName();
         r = disk_.OpenAt(dir_fd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -837,7 +818,7 @@ void OutputFile::Commit(pc::Machine& machine, std::span<OutputFile* const> files
     // Each lock goes with its directory's descriptor, which Release closes on every way out.
     for (const DirectoryLock& lock : locks) TakeLock(machine, lock);
 
-    const SignalsHeld held;
+    const pc::SignalsHeld held;
     // Whatever another run left unfinished here since we opened is put right first.
     Recovery(machine, locks).Run();
 
