@@ -32,10 +32,10 @@ int16_t Digit(const std::string& bits, int bit) {
 int16_t PrinterValue(int16_t port) {
   RegisterSetEx regs;
   regs.ax = 0x0200;
-  regs.dx = static_cast<int16_t>(static_cast<uint16_t>(port) - 1u);
+  regs.dx = RegisterField(RegisterWord(port) - 1u);
   int16_t number = kPrinterInterrupt;
   CallInterruptEx(number, regs, regs);
-  return static_cast<int16_t>((static_cast<uint16_t>(regs.ax) & 0x3800u) ^ 0x1000u);
+  return RegisterField((RegisterWord(regs.ax) & 0x3800u) ^ 0x1000u);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ void GetVerify(int16_t& state) {
   regs.ax = 0x5400;
   int16_t number = kDosInterrupt;
   CallInterrupt(number, regs, regs);
-  state = static_cast<int16_t>(regs.ax & 0xFF);
+  state = LowByte(regs.ax);
 }
 
 void SetVerify(int16_t& state) {
@@ -93,10 +93,9 @@ void VideoState(int16_t& mode, int16_t& columns, int16_t& page) {
   regs.ax = 0x0F00;
   int16_t number = kVideoInterrupt;
   CallInterrupt(number, regs, regs);
-  const auto ax = static_cast<uint16_t>(regs.ax);
-  mode = static_cast<int16_t>(ax & 0xFFu);
-  columns = static_cast<int16_t>((ax & 0xFF00u) / 256u);
-  page = static_cast<int16_t>((static_cast<uint16_t>(regs.bx) & 0xFF00u) / 256u);
+  mode = LowByte(regs.ax);
+  columns = HighByte(regs.ax);
+  page = HighByte(regs.bx);
 }
 
 void VideoAdapter(int16_t& type) {

@@ -143,15 +143,11 @@ void ScrollRegion(int row1, int column1, int row2, int column2, int lines, int d
                   std::string_view text) {
   if (direction != 1 && direction != -1) return;
   const int fill = runtime::ScreenCell(row1 - 1, column1 - 1, 1);
-  const auto byte = [](int value) { return static_cast<uint16_t>(value & 0xFF); };
-  const auto word = [](uint16_t high, uint16_t low) {
-    return static_cast<int16_t>(static_cast<uint16_t>(high << 8 | low));
-  };
   biosutil::RegisterSet regs;
-  regs.ax = word(direction == 1 ? 0x06 : 0x07, byte(lines));
-  regs.bx = word(byte(fill), 0);
-  regs.cx = word(byte(row1 - 1), byte(column1 - 1));
-  regs.dx = word(byte(row2 - 1), byte(column2 - 1));
+  regs.ax = biosutil::RegisterField(direction == 1 ? 0x06 : 0x07, lines);
+  regs.bx = biosutil::RegisterField(fill, 0);
+  regs.cx = biosutil::RegisterField(row1 - 1, column1 - 1);
+  regs.dx = biosutil::RegisterField(row2 - 1, column2 - 1);
   int16_t number = 0x10;
   biosutil::CallInterrupt(number, regs, regs);
   FastPrint(text, direction == 1 ? row2 : row1, column1, fill);
