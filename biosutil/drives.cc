@@ -7,6 +7,7 @@
 
 #include "biosutil/dos_text.h"
 #include "biosutil/interrupt/interrupt.h"
+#include "pc/dos_charset.h"
 
 namespace biosutil {
 
@@ -17,7 +18,7 @@ constexpr int16_t kDos = 0x21;
 // The drive number DOS takes in DL: the upper-cased letter's code less 65 (A = 0) or 64
 // (A = 1), in the low byte.
 int16_t DriveNumber(const std::string& drive, int base) {
-  const auto letter = static_cast<unsigned char>(UpperCase(drive.substr(0, 1))[0]);
+  const auto letter = static_cast<unsigned char>(pc::AsciiUpper(drive.substr(0, 1))[0]);
   return RegisterField(static_cast<unsigned>(letter - base) & 0xFF);
 }
 
@@ -71,7 +72,7 @@ void SetDrive(const std::string& drive, int16_t& ok) {
     ok = 0;
     return;
   }
-  const std::string upper = UpperCase(drive);
+  const std::string upper = pc::AsciiUpper(drive);
   RegisterSet regs;
   regs.ax = 0x0E00;
   regs.dx = DriveNumber(upper, 65);

@@ -7,6 +7,7 @@
 #include "biosutil/drives.h"
 #include "biosutil/interrupt/interrupt.h"
 #include "pc/dos.h"
+#include "pc/dos_charset.h"
 #include "runtime/session.h"
 
 namespace biosutil {
@@ -70,7 +71,7 @@ void NameFunction(const std::string& name, int16_t& ok, uint16_t function) {
   RegisterSetEx regs;
   regs.ax = RegisterField(function);
   regs.ds = -1;
-  regs.dx = RegisterField(PlaceName(UpperCase(name)));
+  regs.dx = RegisterField(PlaceName(pc::AsciiUpper(name)));
   int16_t number = kDos;
   CallInterruptEx(number, regs, regs);
   ok = Carry(regs.flags) ? 0 : 1;
@@ -93,7 +94,7 @@ void GetCurrentDir(std::string& path) {
   if (path.empty()) {
     GetDrive(drive);
   } else {
-    drive = UpperCase(path);
+    drive = pc::AsciiUpper(path);
   }
   PlaceBytes(kBufferOffset, std::string(kPathBuffer, ' '));
   RegisterSetEx regs;

@@ -18,9 +18,6 @@ constexpr int16_t kDosInterrupt = 0x21;
 
 constexpr int16_t kNotSelected = 0x1000;
 
-// NumberText without its leading blank (the numbers here are never negative).
-std::string Digits(int16_t value) { return runtime::NumberText(int{value}).substr(1); }
-
 // 1 when the digit for `bit` of a binary-digit text is set, else 0.
 int16_t Digit(const std::string& bits, int bit) {
   int16_t result = 0;
@@ -48,7 +45,7 @@ void DosVersion(std::string& version) {
   int16_t minor = 0;
   int16_t major = 0;
   scrnutil::SplitWord(regs.ax, minor, major);
-  version = Digits(major) + "." + Digits(minor);
+  version = runtime::TrimmedNumberText(major) + "." + runtime::TrimmedNumberText(minor);
 }
 
 void EquipmentList(int16_t& printers, int16_t& serial_ports, int16_t& game_port,

@@ -42,11 +42,9 @@ class Modulus {
 // A leader tied at the last place's score, packed so that order of the number is order of
 // position.
 [[noreturn]] void TooManyTied(float score) {
-  std::string number = runtime::NumberText(score);
-  if (number.front() == ' ') number.erase(0, 1);
-  runtime::RaiseError(
-      runtime::ErrorCode::kOverflow,
-      "too many players tie at score " + number + " to tell which of them reach the bulletin");
+  runtime::RaiseError(runtime::ErrorCode::kOverflow,
+                      "too many players tie at score " + runtime::TrimmedNumberText(score) +
+                          " to tell which of them reach the bulletin");
 }
 
 uint64_t Tied(uint64_t position, uint32_t name) { return position << 32 | name; }

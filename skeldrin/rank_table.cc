@@ -8,12 +8,6 @@ namespace skeldrin {
 
 namespace {
 
-constexpr PlayerName kBlankName = [] {
-  PlayerName name{};
-  name.fill(' ');
-  return name;
-}();
-
 // Stable descending insertion sort, for the short runs at the bottom of the merge sort.
 void InsertionSort(RankEntry* a, size_t n) {
   for (size_t i = 1; i < n; ++i) {
