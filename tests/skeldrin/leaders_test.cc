@@ -12,6 +12,7 @@
 
 #include "runtime/errors.h"
 #include "skeldrin/rank_table.h"
+#include "tests/support/case_name.h"
 
 namespace skeldrin {
 namespace {
@@ -141,9 +142,8 @@ TEST_P(FirstPlacesTest, MatchAroundPowersOfTwo) {
   }
 }
 
-std::string ShapeName(const ::testing::TestParamInfo<Shape>& shape) { return shape.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Shapes, FirstPlacesTest, ::testing::ValuesIn(kShapes), ShapeName);
+INSTANTIATE_TEST_SUITE_P(Shapes, FirstPlacesTest, ::testing::ValuesIn(kShapes),
+                         testing_support::CaseName());
 
 // A long run of ties at the start, after which the order breaks and a few higher scores
 // come: the run's first entries are among the places, and the reader kept their names.
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         TooManyTiedCase{"InOrderStayInThePlaces", TiedThen(5000, true, {-2, 5, 6}), true},
         TooManyTiedCase{"InOrderPushedOut", TiedThen(5000, true, kTwelveHigher), false},
         TooManyTiedCase{"InOrderToTheEnd", TiedThen(5000, true, {-2, -3}), false}),
-    [](const ::testing::TestParamInfo<TooManyTiedCase>& c) { return std::string(c.param.name); });
+    testing_support::CaseName());
 
 TEST(ContendersTest, NoEntriesRankNobody) {
   Contenders contenders(kPlaces);
