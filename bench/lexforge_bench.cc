@@ -1,5 +1,5 @@
-// LEXFORGE's terminal cost per interaction: bytes for a menu move and a pager line, and the
-// time from a key on the terminal to its echo on the screen.
+// LEXFORGE's terminal cost per interaction, the real program in a pseudo-terminal: bytes for a
+// menu move and a pager line, and the time from a key to the first byte of its answer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,102 +10,110 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless.h"
-#include "host/posix_disk.h"
-#include "host/screen_writer.h"
-#include "host/term_caps.h"
-#include "lexforge/lexforge.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/session.h"
 #include "tests/support/pty/pty_term.h"
 
 namespace {
 
-// Renders every frame the program presents and keeps the bytes each one cost.
-class FrameRecorder : public pc::Display {
- public:
-  FrameRecorder() : writer_(host::TermCaps::Xterm(true)) {}
-  void Present(const pc::Memory& memory) override {
-    std::string out;
-    writer_.Render(memory, out);
-    if (!out.empty()) frames.push_back(out.size());
-  }
-  std::vector<size_t> frames;
-
- private:
-  host::ScreenWriter writer_;
+// LEXFORGE in a pseudo-terminal on xterm-256color: the bytes from a key to the screen going
+// quiet after it, beside the bytes of the whole first frame (what redrawing everything costs).
+struct KeyBytes {
+  double key = 0;
+  double first_frame = 0;
 };
 
-// Runs LEXFORGE on scripted keys and returns the bytes of each frame that followed a key.
-std::vector<size_t> FramesFor(const std::vector<pc::Key>& keys) {
-  pc::Machine machine;
-  host::Headless headless;
-  FrameRecorder recorder;
-  machine.Plug(&recorder, &headless, &headless, &headless);
-  machine.PlugDisk(&host::SystemDisk());
-  for (const auto& k : keys) headless.Press(k);
-  try {
-    runtime::Session session(machine);
-    runtime::RunProgram([] { lexforge::Run(); });
-  } catch (const host::ScriptExhausted&) {
+KeyBytes BytesFor(std::string_view before, std::string_view marker, std::string_view key) {
+  testing_support::PtyOptions options;
+  options.dir = "/tmp";
+  testing_support::PtyTerm term(std::string(TV_BIN_DIR) + "/lexforge", options);
+  KeyBytes bytes;
+  if (!term.WaitFor([&] { return term.Contains("Lex-Forge"); }, std::chrono::seconds(5)) ||
+      !term.WaitQuiet(std::chrono::milliseconds(100))) {
+    return bytes;
   }
-  return recorder.frames;
+  bytes.first_frame = static_cast<double>(term.OutputBytes());
+  term.SendKeys(before);
+  if (!term.WaitFor([&] { return term.Contains(marker); }, std::chrono::seconds(5)) ||
+      !term.WaitQuiet(std::chrono::milliseconds(100))) {
+    return {};
+  }
+  const size_t start = term.OutputBytes();
+  term.SendKeys(key);
+  term.WaitQuiet(std::chrono::milliseconds(100));
+  bytes.key = static_cast<double>(term.OutputBytes() - start);
+  return bytes;
 }
 
+// Right on the title screen's menu moves the highlight from Help to Lex-Forge. Goal: under
+// 200 bytes.
 void BM_MenuHighlightMove(benchmark::State& state) {
-  size_t bytes = 0;
-  for (auto _ : state) {
-    // Title screen with the menu, then one move of the highlight.
-    const auto frames = FramesFor({pc::Key::Extended(pc::scan::kRight)});
-    bytes = frames.size() >= 2 ? frames[1] : 0;
-  }
-  state.counters["bytes_per_move"] = static_cast<double>(bytes);
-  state.counters["goal_under"] = 200;
+  KeyBytes bytes;
+  for (auto _ : state) bytes = BytesFor("", "Lex-Forge", "\x1b[C");
+  if (bytes.key == 0) state.SkipWithError("no screen change");
+  state.counters["bytes_per_move"] = bytes.key;
+  state.counters["first_frame_bytes"] = bytes.first_frame;
 }
-BENCHMARK(BM_MenuHighlightMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuHighlightMove)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Enter on Help opens the information page; Down scrolls it one line. Goal: under 400 bytes.
 void BM_PagerLineScroll(benchmark::State& state) {
-  size_t bytes = 0;
-  for (auto _ : state) {
-    // Enter on "Help" opens the pager; Down scrolls one line.
-    const auto frames =
-        FramesFor({pc::Key::Char(pc::ctl::kEnter), pc::Key::Extended(pc::scan::kDown)});
-    bytes = frames.size() >= 3 ? frames.back() : 0;
-  }
-  state.counters["bytes_per_line"] = static_cast<double>(bytes);
-  state.counters["goal_under"] = 400;
+  KeyBytes bytes;
+  for (auto _ : state) bytes = BytesFor("\r", "INFORMATION", "\x1b[B");
+  if (bytes.key == 0) state.SkipWithError("no screen change");
+  state.counters["bytes_per_line"] = bytes.key;
+  state.counters["first_frame_bytes"] = bytes.first_frame;
 }
-BENCHMARK(BM_PagerLineScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagerLineScroll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The real binary in a pseudo-terminal: time from writing a key to the first byte of the
-// screen change it causes.
+// The time from writing a key to the first byte of the answer, once the screen has settled.
+double MsToFirstByte(testing_support::PtyTerm& term, std::string_view key) {
+  term.WaitQuiet(std::chrono::milliseconds(5));
+  const size_t before = term.OutputBytes();
+  const auto start = std::chrono::steady_clock::now();
+  term.SendKeys(key);
+  while (term.OutputBytes() == before &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+    term.Pump(std::chrono::milliseconds(1000));
+  }
+  if (term.OutputBytes() == before) return -1;
+  return std::chrono::duration<double, std::milli>(term.LastOutputTime() - start).count();
+}
+
+// The real binary in a pseudo-terminal: the time from writing Right to the first byte of the
+// highlight's move, each time beside the same key echoed by `cat` on a raw pseudo-terminal
+// (what the terminal and the harness cost alone). Goal: under 5 ms.
 void BM_KeyToScreenLatency(benchmark::State& state) {
   testing_support::PtyOptions options;
   options.dir = "/tmp";
   testing_support::PtyTerm term(std::string(TV_BIN_DIR) + "/lexforge", options);
-  if (!term.WaitFor([&] { return term.OutputBytes() > 0; }, std::chrono::seconds(5))) {
+  testing_support::PtyOptions raw = options;
+  raw.args = {"-c", "stty raw -echo && exec cat"};
+  testing_support::PtyTerm echo("/bin/sh", raw);
+  if (!term.WaitFor([&] { return term.Contains("Lex-Forge"); }, std::chrono::seconds(5))) {
     state.SkipWithError("no first frame");
     return;
   }
   term.WaitQuiet(std::chrono::milliseconds(200));
-  double worst = 0;
+  echo.WaitQuiet(std::chrono::milliseconds(200));
+  std::vector<double> program, baseline;
   for (auto _ : state) {
-    const size_t before = term.OutputBytes();
-    const auto start = std::chrono::steady_clock::now();
-    term.SendKeys("\x1b[C");
-    if (!term.WaitFor([&] { return term.OutputBytes() > before; }, std::chrono::seconds(1))) {
-      state.SkipWithError("no screen change");
+    const double ms = MsToFirstByte(term, "\x1b[C");
+    const double echo_ms = MsToFirstByte(echo, "\x1b[C");
+    if (ms < 0 || echo_ms < 0) {
+      state.SkipWithError("no answer to the key");
       break;
     }
-    const double ms =
-        std::chrono::duration<double, std::milli>(term.LastOutputTime() - start).count();
-    worst = std::max(worst, ms);
+    program.push_back(ms);
+    baseline.push_back(echo_ms);
     state.SetIterationTime(ms / 1000.0);
-    term.WaitQuiet(std::chrono::milliseconds(5));
   }
-  state.counters["worst_ms"] = worst;
-  state.counters["goal_under_ms"] = 5;
+  if (program.empty()) return;
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["worst_ms"] = *std::max_element(program.begin(), program.end());
+  state.counters["echo_ms"] = median(baseline);
+  state.counters["vs_echo"] = median(program) / median(baseline);
 }
 BENCHMARK(BM_KeyToScreenLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +109,8 @@ void BM_ScanDirectory(benchmark::State& state) {
     if (listed != std::min(count, 32767)) state.SkipWithError("wrong count");
     benchmark::DoNotOptimize(table.data());
   }
-  state.SetItemsProcessed(state.iterations() * count);
+  // The rows listed: a listing holds at most 32767.
+  state.SetItemsProcessed(state.iterations() * std::min(count, 32767));
 }
 BENCHMARK(BM_ScanDirectory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -168,7 +170,8 @@ void BM_ReaddirBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaddirBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The least a listing with sizes and dates does: the names and a stat of each.
+// The least a listing with sizes, dates and attributes does: the names, a stat of each and
+// its DOS attribute record.
 void BM_ReaddirStatBaseline(benchmark::State& state) {
   const Directory& dir = DirectoryOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -177,6 +180,9 @@ void BM_ReaddirStatBaseline(benchmark::State& state) {
     while (const dirent* e = readdir(d)) {
       struct stat st {};
       if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
+      char attributes[64];
+      const std::string path = dir.path() + "/" + e->d_name;
+      total += getxattr(path.c_str(), "user.DOSATTRIB", attributes, sizeof attributes) > 0 ? 1 : 0;
     }
     closedir(d);
     benchmark::DoNotOptimize(total);

@@ -1,8 +1,10 @@
-// Benchmarks of SKELDRIN: whole runs of the real program against `cat` of the same player file
-// and a plain program that stable-sorts its scores, and the ranking alone, in process.
+// Benchmarks of SKELDRIN: whole runs of the real program against `cat` of the same player file,
+// on tmpfs and on a disk file system, and the ranking alone, in process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "skeldrin/bulletin.h"
@@ -31,30 +34,34 @@ namespace {
 
 enum class Layout {
   kRandom,       // scores spread at random, many of them equal
-  kEveryOther,   // the higher scores at every other record: the exchange steps' worst case
+  kInterleaved,  // the higher scores at every other record: the exchange steps' worst case
   kAscending,    // lowest first, in threes
-  kDescending,   // highest first, in threes: the table is in order already
-  kFewScores,    // ten scores at random: a tenth of the file ties for the first place
-  kAllEqual,     // one score throughout
+  kSevenScores,  // seven scores at random: a seventh of the file ties for the first place
   kTiedAtTenth,  // four players above, one record in four at the tenth place's score
+  kNineLeaders,  // nine players above, every other record at 0 (never scored), the rest below
+  kFractional,   // scores with fractions, spread at random
+  kAllZero,      // a new board: every player at 0, the table in order already
 };
+constexpr int kLayouts = static_cast<int>(Layout::kAllZero) + 1;
 
 const char* LayoutName(Layout layout) {
   switch (layout) {
     case Layout::kRandom:
       return "random";
-    case Layout::kEveryOther:
-      return "every other";
+    case Layout::kInterleaved:
+      return "interleaved";
     case Layout::kAscending:
       return "ascending";
-    case Layout::kDescending:
-      return "descending";
-    case Layout::kFewScores:
-      return "ten scores";
-    case Layout::kAllEqual:
-      return "all equal";
+    case Layout::kSevenScores:
+      return "seven scores";
     case Layout::kTiedAtTenth:
       return "ties at tenth";
+    case Layout::kNineLeaders:
+      return "nine leaders, every other tied";
+    case Layout::kFractional:
+      return "fractional";
+    case Layout::kAllZero:
+      return "all zero";
   }
   return "";
 }
@@ -69,34 +76,41 @@ std::vector<float> Scores(size_t count, Layout layout) {
       case Layout::kRandom:
         scores[i] = static_cast<float>(s);
         break;
-      case Layout::kEveryOther:
+      case Layout::kInterleaved:
         scores[i] = static_cast<float>(i % 2 == 1 ? 200000 + s : s);
         break;
       case Layout::kAscending:
         scores[i] = static_cast<float>(i / 3);
         break;
-      case Layout::kDescending:
-        scores[i] = static_cast<float>((count - i) / 3);
-        break;
-      case Layout::kFewScores:
-        scores[i] = static_cast<float>(100 * (random() % 10));
-        break;
-      case Layout::kAllEqual:
-        scores[i] = 100;
+      case Layout::kSevenScores:
+        scores[i] = static_cast<float>(100 * (random() % 7));
         break;
       case Layout::kTiedAtTenth:
         scores[i] = static_cast<float>(s % 4 == 0 ? 1000 : (s + 1000) % 1000);
         break;
+      case Layout::kNineLeaders:
+        scores[i] = static_cast<float>(i % 2 == 0 ? 0 : -1 - (s + 1000) % 500);
+        break;
+      case Layout::kFractional:
+        scores[i] = static_cast<float>(s) + static_cast<float>(random() % 1000) / 1000.0f;
+        break;
+      case Layout::kAllZero:
+        scores[i] = 0;
+        break;
     }
   }
-  if (layout == Layout::kTiedAtTenth) {
-    for (size_t k = 1; k <= 4 && k < count; ++k)
-      scores[count * k / 5] = static_cast<float>(5000 + k);
+  const size_t leaders = layout == Layout::kTiedAtTenth   ? 4
+                         : layout == Layout::kNineLeaders ? 9
+                                                          : 0;
+  for (size_t k = 1; k <= leaders && k < count; ++k) {
+    scores[count * k / (leaders + 1) + 1] = static_cast<float>(5000 + k);
   }
   return scores;
 }
 
-// A scratch directory with the game files for one kind of run; removed with the object.
+// A scratch directory with the game files for one kind of run; removed with the object. The
+// player file is flushed to its disk once written, so that no write-back of it runs while
+// the runs are timed; it stays in the page cache.
 class GameFiles {
  public:
   GameFiles(size_t records, Layout layout,
@@ -108,7 +122,8 @@ class GameFiles {
         << "Bench BBS\r\nSysop\r\nC:\\TV\r\nC:\\NODE1\r\n10\r\nDORINFO1.DEF\r\nLOG.TXT\r\n"
            "Hello\r\nTVBULL.ANS\r\nTVBULL.TXT\r\n";
     const std::vector<float> scores = Scores(records, layout);
-    std::ofstream out(path_ + "/player.dat", std::ios::binary);
+    const int fd = open((path_ + "/player.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) std::abort();
     std::string chunk;
     for (size_t i = 0; i < records; ++i) {
       std::string record = "Player " + std::to_string(i + 1);
@@ -117,12 +132,15 @@ class GameFiles {
       for (int b = 0; b < 4; ++b) record += static_cast<char>(bits >> (8 * b) & 0xFF);
       record.resize(100, '\0');
       chunk += record;
-      if (chunk.size() >= (1 << 20)) {
-        out << chunk;
+      if (chunk.size() >= (1 << 20) || i + 1 == records) {
+        if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+          std::abort();
+        }
         chunk.clear();
       }
     }
-    out << chunk;
+    fdatasync(fd);
+    close(fd);
   }
   ~GameFiles() {
     std::error_code ec;
@@ -133,6 +151,36 @@ class GameFiles {
  private:
   std::string path_;
 };
+
+// The two file systems the whole runs are measured on: tmpfs, and a disk file system (the
+// build tree's, or TV_BENCH_DISK_DIR), each holding the files in its page cache.
+enum class Storage { kTmpfs, kDisk };
+
+std::filesystem::path StorageDir(Storage place) {
+  if (place == Storage::kTmpfs) return "/dev/shm";
+  if (const char* dir = std::getenv("TV_BENCH_DISK_DIR")) return dir;
+  return TV_BENCH_DIR;
+}
+
+// What the file system under `dir` is, for the label; empty when it is not the kind asked.
+std::string FileSystemOf(const std::filesystem::path& dir, Storage place) {
+  struct statfs fs {};
+  if (!std::filesystem::is_directory(dir) || statfs(dir.c_str(), &fs) != 0) return "";
+  const bool tmpfs = static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC;
+  if (tmpfs != (place == Storage::kTmpfs)) return "";
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case TMPFS_MAGIC:
+      return "tmpfs";
+    case EXT4_SUPER_MAGIC:
+      return "ext4";
+    case XFS_SUPER_MAGIC:
+      return "xfs";
+    case BTRFS_SUPER_MAGIC:
+      return "btrfs";
+    default:
+      return "disk";
+  }
+}
 
 struct ChildRun {
   int status = -1;
@@ -178,9 +226,14 @@ ChildRun RunCommand(const std::string& dir, const std::string& binary,
   return run;
 }
 
-// The real program.
+// The real program: the one built here, or TV_BENCH_SKELDRIN (another build, to compare).
+std::string Skeldrin() {
+  if (const char* p = std::getenv("TV_BENCH_SKELDRIN")) return p;
+  return std::string(TV_BIN_DIR) + "/skeldrin";
+}
+
 ChildRun RunProgram(const std::string& dir, const char* argument = nullptr) {
-  return RunCommand(dir, std::string(TV_BIN_DIR) + "/skeldrin", argument);
+  return RunCommand(dir, Skeldrin(), argument);
 }
 
 void CheckRun(benchmark::State& state, const ChildRun& run) {
@@ -235,25 +288,40 @@ BENCHMARK(BM_FiftyRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 
 // The player lines of the plain bulletin as the full sort of the whole table gives them:
 // every record in a table of max(50, count) entries, SortRankTable, the first ten positions.
-std::string FullSortPlayerLines(const std::string& dir) {
-  std::ifstream in(dir + "/player.dat", std::ios::binary);
-  std::vector<char> record(skeldrin::kPlayerRecordLength);
-  std::vector<skeldrin::PlayerRecord> players;
-  while (in.read(record.data(), static_cast<std::streamsize>(record.size()))) {
-    players.push_back(skeldrin::DecodePlayerRecord(std::string_view(record.data(), record.size())));
+// `tied` is set to the number of entries at the tenth position's score.
+std::string FullSortPlayerLines(const std::string& dir, size_t& tied) {
+  const std::string file = dir + "/player.dat";
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> chunk(size_t{1000} * skeldrin::kPlayerRecordLength);
+  std::vector<skeldrin::RankEntry> entries;
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    const auto got = static_cast<size_t>(in.gcount());
+    for (size_t at = 0; at + skeldrin::kPlayerRecordLength <= got;
+         at += skeldrin::kPlayerRecordLength) {
+      const float score = std::nearbyint(skeldrin::DecodeScore(chunk.data() + at));
+      entries.push_back({score, static_cast<uint32_t>(entries.size())});
+    }
   }
-  skeldrin::RankTable table(std::max(skeldrin::kRankTableSize, players.size()));
-  for (size_t i = 0; i < players.size(); ++i) {
-    table.Set(i + 1, players[i].name, std::nearbyint(players[i].score));
+  const size_t records = entries.size();
+  while (entries.size() < skeldrin::kRankTableSize) {
+    entries.push_back({0.0f, static_cast<uint32_t>(entries.size())});
   }
-  players = {};
-  skeldrin::SortRankTable(table);
+  skeldrin::SortRankTable(entries);
+  const float last = entries[std::min(entries.size(), skeldrin::kListedPositions) - 1].score;
+  tied = static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
+                                           [&](const auto& e) { return e.score == last; }));
+  std::ifstream names(file, std::ios::binary);
   std::string lines;
   int rank = 0;
-  for (size_t p = 1; p <= skeldrin::kListedPositions; ++p) {
-    if (!skeldrin::IsListed(table.Name(p))) continue;
-    lines += std::string(10, ' ') + skeldrin::RankText(++rank) + "  " + std::string(table.Name(p)) +
-             skeldrin::ScoreText(table.Score(p)) + "\r\n";
+  for (size_t p = 0; p < skeldrin::kListedPositions; ++p) {
+    std::string name(skeldrin::kNameLength, ' ');
+    if (entries[p].name < records) {
+      names.seekg(static_cast<std::streamoff>(entries[p].name) * skeldrin::kPlayerRecordLength);
+      names.read(name.data(), static_cast<std::streamsize>(name.size()));
+    }
+    if (!skeldrin::IsListed(name)) continue;
+    lines += std::string(10, ' ') + skeldrin::RankText(++rank) + "  " + name +
+             skeldrin::ScoreText(entries[p].score) + "\r\n";
   }
   return lines;
 }
@@ -272,64 +340,96 @@ std::string BulletinPlayerLines(const std::string& dir) {
   return at == std::string::npos ? std::string() : text.substr(at);
 }
 
-const std::string kStableSort = std::string(TV_BENCH_DIR) + "/stable_sort_scores";
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
 
-// A whole run on a player file of `records` records in one layout, each time beside `cat`
-// of the same file and the plain stable-sort program, so that `vs_cat` and `vs_stable_sort`
-// are ratios measured under the same load. The files are on tmpfs where there is one, so that
-// the flush of the bulletins, a matter of the disk (see BM_FiftyRecords), stays out of it.
-// Before timing, the bulletin is checked against the full sort of the whole table
-// (`same_as_full_sort`).
+// A whole run on a player file of `records` records in one layout, on tmpfs or on a disk
+// file system, each time paired with `cat` of the same file (its output thrown away, as the
+// run's is). Goals: `vs_cat`, the median of the pairs' ratios, at most 1.5 (aiming at 1.0);
+// `peak_MB` under 40 at 2^22 records; `bytes_per_tied`, the peak beyond a run of 50 records
+// on the same file system shared among the players tied at the tenth place's score, at most
+// 4. `beyond_fixed_vs_cat` is the same ratio once each side's run on 50 records is taken off
+// (the start, and the flush of the bulletins on a disk): equal at 2^20, 2^22 and 2^24 records,
+// it shows a cost linear in the records. Before
+// timing, the bulletin is checked against the full sort of the whole table
+// (`same_as_full_sort`). The time shown is the run's own.
 void BM_Ranking(benchmark::State& state) {
   const auto records = static_cast<size_t>(state.range(0));
   const auto layout = static_cast<Layout>(state.range(1));
-  // One set of files at a time: at 2^22 records each is 400 MB.
-  static std::unique_ptr<GameFiles> files;
-  static std::pair<size_t, Layout> made{0, Layout::kRandom};
-  if (!files || made != std::make_pair(records, layout)) {
-    files.reset();
-    files = std::filesystem::is_directory("/dev/shm")
-                ? std::make_unique<GameFiles>(records, layout, "/dev/shm")
-                : std::make_unique<GameFiles>(records, layout);
-    made = {records, layout};
+  const auto place = static_cast<Storage>(state.range(2));
+  const std::filesystem::path base = StorageDir(place);
+  const std::string file_system = FileSystemOf(base, place);
+  if (file_system.empty()) {
+    state.SkipWithError((base.string() + " is not the file system asked for").c_str());
+    return;
   }
+  // One set of files at a time: at 2^24 records each is 1.6 GB.
+  static std::unique_ptr<GameFiles> files;
+  static std::tuple<size_t, Layout, Storage> made{0, Layout::kRandom, Storage::kTmpfs};
+  if (!files || made != std::make_tuple(records, layout, place)) {
+    files.reset();
+    files = std::make_unique<GameFiles>(records, layout, base);
+    made = {records, layout, place};
+  }
+  const GameFiles small(50, Layout::kRandom, base);
+  const double base_mb = RunProgram(small.path()).peak_mb;
   const std::string& dir = files->path();
   const ChildRun first = RunProgram(dir);
   CheckRun(state, first);
-  const bool same = BulletinPlayerLines(dir) == FullSortPlayerLines(dir);
+  size_t tied = 0;
+  const bool same = BulletinPlayerLines(dir) == FullSortPlayerLines(dir, tied);
   if (!same) state.SkipWithError("the bulletin differs from the full sort's");
-  double run_seconds = 0, cat_seconds = 0, sort_seconds = 0, peak_mb = first.peak_mb;
+  RunCommand(dir, "cat", "player.dat");
+  std::vector<double> ratios, beyond;
+  double peak_mb = first.peak_mb;
   for (auto _ : state) {
     const ChildRun run = RunProgram(dir);
     CheckRun(state, run);
-    run_seconds += run.seconds;
+    const ChildRun cat = RunCommand(dir, "cat", "player.dat");
+    ratios.push_back(run.seconds / cat.seconds);
     peak_mb = std::max(peak_mb, run.peak_mb);
-    state.PauseTiming();
-    cat_seconds += RunCommand(dir, "cat", "player.dat").seconds;
-    sort_seconds += RunCommand(dir, kStableSort).seconds;
-    state.ResumeTiming();
+    state.SetIterationTime(run.seconds);
+    const double fixed = RunProgram(small.path()).seconds;
+    const double cat_fixed = RunCommand(small.path(), "cat", "player.dat").seconds;
+    if (cat.seconds > cat_fixed)
+      beyond.push_back((run.seconds - fixed) / (cat.seconds - cat_fixed));
   }
-  state.counters["vs_cat"] = run_seconds / cat_seconds;
-  state.counters["vs_stable_sort"] = run_seconds / sort_seconds;
+  state.counters["vs_cat"] = Median(ratios);
+  state.counters["beyond_fixed_vs_cat"] = Median(beyond);
   state.counters["peak_MB"] = peak_mb;
+  state.counters["tied"] = static_cast<double>(tied);
+  // Only where the ties are enough to tell from the peak's own noise.
+  if (tied >= 10000) {
+    state.counters["bytes_per_tied"] =
+        std::max(0.0, peak_mb - base_mb) * 1048576.0 / static_cast<double>(tied);
+  }
   state.counters["same_as_full_sort"] = same ? 1 : 0;
-  state.SetLabel(LayoutName(layout));
+  state.SetLabel(std::string(LayoutName(layout)) + ", " + file_system);
 }
 
+// Every layout at 2^22 and 2^24 records, the three heavy in ties at 2^20 too, on both file
+// systems.
 void RankingArgs(benchmark::internal::Benchmark* b) {
-  for (const int64_t records :
-       {int64_t{1} << 16, int64_t{1} << 20, int64_t{1} << 22, (int64_t{1} << 22) - 1}) {
-    for (int layout = 0; layout <= static_cast<int>(Layout::kTiedAtTenth); ++layout) {
-      b->Args({records, layout});
+  for (const int64_t records : {int64_t{1} << 20, int64_t{1} << 22, int64_t{1} << 24}) {
+    for (int layout = 0; layout < kLayouts; ++layout) {
+      const auto l = static_cast<Layout>(layout);
+      const bool heavy =
+          l == Layout::kSevenScores || l == Layout::kTiedAtTenth || l == Layout::kNineLeaders;
+      if (records == (int64_t{1} << 20) && !heavy) continue;
+      for (int place = 0; place <= 1; ++place) b->Args({records, layout, place});
     }
   }
 }
 BENCHMARK(BM_Ranking)
     ->Apply(RankingArgs)
-    ->ArgNames({"records", "layout"})
+    ->ArgNames({"records", "layout", "fs"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+    ->UseManualTime()
+    ->Iterations(7);
 
 // A player file that is one hole, as a game that seeks far past its end leaves it: every
 // record is 30 zero bytes of name and a score of 0. A file of 1 GiB and one of 4 GiB, with
@@ -392,9 +492,7 @@ void BM_Sort(benchmark::State& state) {
 
 void SortArgs(benchmark::internal::Benchmark* b) {
   for (const int64_t records : {int64_t{1} << 20, (int64_t{1} << 20) - 1}) {
-    for (int layout = 0; layout <= static_cast<int>(Layout::kTiedAtTenth); ++layout) {
-      b->Args({records, layout});
-    }
+    for (int layout = 0; layout < kLayouts; ++layout) b->Args({records, layout});
   }
 }
 
@@ -411,7 +509,7 @@ BENCHMARK_TEMPLATE(BM_Sort, skeldrin::SortRankTableByExchanges)
     ->Name("BM_SortRankTableByExchanges")
     ->Args({50, static_cast<int>(Layout::kRandom)})
     ->Args({65536, static_cast<int>(Layout::kRandom)})
-    ->Args({65536, static_cast<int>(Layout::kEveryOther)})
+    ->Args({65536, static_cast<int>(Layout::kInterleaved)})
     ->Unit(benchmark::kMicrosecond);
 
 // The first ten places from the leaders alone, on the same tables as the full sort.

@@ -73,7 +73,10 @@ pc::Memory VariedScreen() {
 
 host::TermCaps Xterm() { return host::TermCaps::Xterm(/*utf8=*/true); }
 
-void FullFrame(benchmark::State& state, const pc::Memory& memory) {
+// A made-up screen far busier than any of the programs', through the writer for an xterm.
+// Goal: under 12 KB.
+void BM_FullFrameBytesVaried(benchmark::State& state) {
+  const pc::Memory memory = VariedScreen();
   std::string out;
   for (auto _ : state) {
     host::ScreenWriter writer(Xterm());
@@ -81,13 +84,8 @@ void FullFrame(benchmark::State& state, const pc::Memory& memory) {
     writer.Render(memory, out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["bytes"] = static_cast<double>(out.size());  // goal: under 12 KB
+  state.counters["bytes"] = static_cast<double>(out.size());
 }
-
-void BM_FullFrameBytesTitle(benchmark::State& state) { FullFrame(state, TitleLikeScreen()); }
-BENCHMARK(BM_FullFrameBytesTitle);
-
-void BM_FullFrameBytesVaried(benchmark::State& state) { FullFrame(state, VariedScreen()); }
 BENCHMARK(BM_FullFrameBytesVaried);
 
 void BM_OneCellChangeBytes(benchmark::State& state) {
@@ -175,13 +173,50 @@ testing_support::PtyOptions In(const ScratchDir& dir) {
   return options;
 }
 
+// The bytes of LEXFORGE's first frame (its title screen and menu) as the real program sends
+// it in a pseudo-terminal, with the environment changes given.
+double FirstFrameBytes(const testing_support::EnvChanges& env) {
+  const ScratchDir dir;
+  testing_support::PtyOptions options = In(dir);
+  options.env = env;
+  testing_support::PtyTerm term(Program(), options);
+  if (!term.WaitFor([&] { return term.Contains("Lex-Forge"); }, std::chrono::seconds(5)) ||
+      !term.WaitQuiet(std::chrono::milliseconds(100))) {
+    return 0;
+  }
+  return static_cast<double>(term.OutputBytes());
+}
+
+// LEXFORGE's first frame on xterm-256color, its PC colours by 256-colour index (range 0) or by
+// value (COLORTERM=truecolor, range 1), beside the same screen in the terminal's sixteen
+// colours (TARNVEX_PALETTE=terminal). Goal: under 2300 bytes with 256 colours, under 2450
+// with direct colour, so that it takes under 10 s at 2400 bit/s.
+void BM_FullFrameBytesTitle(benchmark::State& state) {
+  const bool direct = state.range(0) == 1;
+  double bytes = 0, sixteen = 0;
+  for (auto _ : state) {
+    testing_support::EnvChanges env;
+    if (direct) env.push_back({"COLORTERM", "truecolor"});
+    bytes = FirstFrameBytes(env);
+    env.push_back({"TARNVEX_PALETTE", "terminal"});
+    sixteen = FirstFrameBytes(env);
+    if (bytes == 0 || sixteen == 0) {
+      state.SkipWithError("no first frame");
+      return;
+    }
+  }
+  state.counters["bytes"] = bytes;
+  state.counters["sixteen_colour_bytes"] = sixteen;
+  state.SetLabel(direct ? "direct colour" : "256 colours");
+}
+BENCHMARK(BM_FullFrameBytesTitle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_StartToFirstFrame(benchmark::State& state) {
   const std::string program = Program();
   if (access(program.c_str(), X_OK) != 0) {
     state.SkipWithError((program + " is not built").c_str());
     return;
   }
-  size_t bytes = 0;
   for (auto _ : state) {
     const ScratchDir dir;
     testing_support::PtyTerm term(program, In(dir));
@@ -192,10 +227,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     }
     state.SetIterationTime(
         std::chrono::duration<double>(term.LastOutputTime() - term.StartTime()).count());
-    bytes = term.OutputBytes();
   }
-  // Goal: under 2300 bytes on xterm-256color, so that it takes under 10 s at 2400 bit/s.
-  state.counters["first_frame_bytes"] = static_cast<double>(bytes);
 }
 // Goal: under 30 ms from exec to the complete first frame.
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

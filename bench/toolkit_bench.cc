@@ -1,9 +1,11 @@
 // Speed of the toolkit's drawing paths (direct writes, window boxes, single-line scrolls) and
-// what its interactive routines cost on the wire: a list chooser's bar move and scroll, an edit
-// field's keystroke, each as the bytes the terminal writer sends for it.
+// what its interactive routines cost on the wire: a list chooser's bar move and scroll, as the
+// bytes the terminal writer sends for it, and an edit field's keystroke in the tour.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/headless.h"
@@ -16,6 +18,7 @@
 #include "scrnutil/list_chooser.h"
 #include "scrnutil/pager.h"
 #include "scrnutil/window.h"
+#include "tests/support/pty/pty_term.h"
 
 namespace {
 
@@ -149,27 +152,68 @@ void BM_TextPagerWireBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_TextPagerWireBytes)->Unit(benchmark::kMicrosecond);
 
-// An edit field of 30 characters with ten letters typed at its end: the average present after
-// a letter.
+// Every cell of a pseudo-terminal's screen, to tell which a key changed.
+std::vector<testing_support::PtyCell> Cells(const testing_support::PtyTerm& term) {
+  std::vector<testing_support::PtyCell> cells;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) cells.push_back(term.Cell(row, column));
+  }
+  return cells;
+}
+
+size_t Changed(const std::vector<testing_support::PtyCell>& a,
+               const std::vector<testing_support::PtyCell>& b) {
+  size_t changed = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    changed += a[i].glyph != b[i].glyph || a[i].fg != b[i].fg || a[i].bg != b[i].bg ? 1u : 0u;
+  }
+  return changed;
+}
+
+// The edit field of the tour (section 2, entry 2, a field holding "Edit this text") in a
+// pseudo-terminal on xterm-256color: the bytes each of ten typed letters sends, the first on
+// its own, beside the cells each changes (the least any writer sends: a byte a cell). Goal:
+// under 20 bytes a keystroke.
 void BM_EditFieldKeystrokeWireBytes(benchmark::State& state) {
-  double keystroke_bytes = 0;
+  const std::string tour = std::string(TV_BIN_DIR) + "/tour";
+  double first_bytes = 0, keystroke_bytes = 0, changed_cells = 0;
   for (auto _ : state) {
-    WireBench bench;
-    bench.wire.Type("abcdefghij\r");
-    int16_t column = 0, length = 30;
-    std::string text;
-    scrnutil::EditField(12, column, length, 15, 1, "Name:", text);
-    const std::vector<size_t>& bytes = bench.wire.bytes;
-    if (bytes.size() < 11) {
-      state.SkipWithError("fewer presents than keys");
+    testing_support::PtyOptions options;
+    options.dir = "/tmp";
+    testing_support::PtyTerm term(tour, options);
+    const auto shows = [&](std::string_view text) {
+      return term.WaitFor([&] { return term.Contains(text); }, std::chrono::seconds(5)) &&
+             term.WaitQuiet(std::chrono::milliseconds(100));
+    };
+    if (!shows("Choose a part")) {
+      state.SkipWithError("no tour menu");
       return;
     }
-    size_t total = 0;
-    for (size_t i = 2; i <= 10; ++i) total += bytes[i];  // after letters 2 to 10
-    keystroke_bytes = static_cast<double>(total) / 9;
+    term.SendKeys("\x1b[B\r");
+    term.WaitQuiet(std::chrono::milliseconds(100));
+    term.SendKeys("\x1b[B\r");
+    if (!shows("Edit this text")) {
+      state.SkipWithError("no edit field");
+      return;
+    }
+    size_t total = 0, cells = 0;
+    for (int i = 0; i < 10; ++i) {
+      const size_t before = term.OutputBytes();
+      const auto screen = Cells(term);
+      term.SendKeys(std::string(1, static_cast<char>('a' + i)));
+      term.WaitQuiet(std::chrono::milliseconds(50));
+      const size_t bytes = term.OutputBytes() - before;
+      if (i == 0) first_bytes = static_cast<double>(bytes);
+      total += bytes;
+      cells += Changed(screen, Cells(term));
+    }
+    keystroke_bytes = static_cast<double>(total) / 10;
+    changed_cells = static_cast<double>(cells) / 10;
   }
-  state.counters["keystroke_bytes"] = keystroke_bytes;  // goal: under 20
+  state.counters["first_keystroke_bytes"] = first_bytes;
+  state.counters["keystroke_bytes"] = keystroke_bytes;
+  state.counters["changed_cells"] = changed_cells;
 }
-BENCHMARK(BM_EditFieldKeystrokeWireBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditFieldKeystrokeWireBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include "biosutil/dos_text.h"
 #include "biosutil/drives.h"
 #include "biosutil/interrupt/interrupt.h"
-#include "pc/dos.h"
 #include "pc/dos_charset.h"
+#include "pc/dos_files.h"
 #include "runtime/session.h"
 
 namespace biosutil {

@@ -49,10 +49,6 @@ DiskResult PosixDisk::Seek(int fd, int64_t offset, int whence) {
   return Check(lseek(fd, offset, whence));
 }
 
-DiskResult PosixDisk::Truncate(int fd, int64_t length) {
-  return Retry([&] { return ftruncate(fd, length); });
-}
-
 DiskResult PosixDisk::Sync(int fd, bool data_only) {
   return Retry([&] { return data_only ? fdatasync(fd) : fsync(fd); });
 }
@@ -147,10 +143,6 @@ DiskResult PosixDisk::GetAttribute(const std::string& path, const std::string& n
 DiskResult PosixDisk::SetAttribute(const std::string& path, const std::string& name,
                                    const std::string& value, int flags) {
   return Check(setxattr(path.c_str(), name.c_str(), value.data(), value.size(), flags));
-}
-
-DiskResult PosixDisk::RemoveAttribute(const std::string& path, const std::string& name) {
-  return Check(removexattr(path.c_str(), name.c_str()));
 }
 
 DiskResult PosixDisk::ChangeModeAt(int fd_or_dir, const std::string& path, mode_t mode) {

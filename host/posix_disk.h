@@ -11,7 +11,6 @@ class PosixDisk : public pc::Disk {
   pc::DiskResult Read(int fd, void* buffer, size_t size) override;
   pc::DiskResult Write(int fd, const void* buffer, size_t size) override;
   pc::DiskResult Seek(int fd, int64_t offset, int whence) override;
-  pc::DiskResult Truncate(int fd, int64_t length) override;
   pc::DiskResult Sync(int fd, bool data_only) override;
   pc::DiskResult Close(int fd) override;
   pc::DiskResult StatAt(int dir, const std::string& path, struct stat& st, int flags) override;
@@ -27,7 +26,6 @@ class PosixDisk : public pc::Disk {
                               std::string& value) override;
   pc::DiskResult SetAttribute(const std::string& path, const std::string& name,
                               const std::string& value, int flags) override;
-  pc::DiskResult RemoveAttribute(const std::string& path, const std::string& name) override;
   pc::DiskResult ChangeModeAt(int fd_or_dir, const std::string& path, mode_t mode) override;
   pc::DiskResult Lock(int fd, int operation) override;
   pc::DiskResult RealPath(const std::string& path, std::string& resolved) override;

@@ -89,8 +89,6 @@ class Disk {
   virtual DiskResult Write(int fd, const void* buffer, size_t size) = 0;
   // lseek(2): the new offset.
   virtual DiskResult Seek(int fd, int64_t offset, int whence) = 0;
-  // ftruncate(2).
-  virtual DiskResult Truncate(int fd, int64_t length) = 0;
   // fsync(2), or fdatasync(2) when `data_only`.
   virtual DiskResult Sync(int fd, bool data_only) = 0;
   // close(2). The descriptor is gone even when this reports an error, as on Linux.
@@ -111,13 +109,12 @@ class Disk {
   virtual DiskResult List(const std::string& path, std::vector<DiskEntry>& entries) = 0;
   // statvfs(3) of the file system holding `path`.
   virtual DiskResult FreeSpace(const std::string& path, struct statvfs& info) = 0;
-  // getxattr(2), setxattr(2) and removexattr(2) on the entry `path` names (links followed).
+  // getxattr(2) and setxattr(2) on the entry `path` names (links followed).
   // GetAttribute fills `value` with the whole attribute, whatever its size.
   virtual DiskResult GetAttribute(const std::string& path, const std::string& name,
                                   std::string& value) = 0;
   virtual DiskResult SetAttribute(const std::string& path, const std::string& name,
                                   const std::string& value, int flags) = 0;
-  virtual DiskResult RemoveAttribute(const std::string& path, const std::string& name) = 0;
   // fchmodat(2) (flags 0), or fchmod(2) of `fd` when `path` is empty.
   virtual DiskResult ChangeModeAt(int fd_or_dir, const std::string& path, mode_t mode) = 0;
   // flock(2).
@@ -145,9 +142,6 @@ class Disk {
     return StatAt(AT_FDCWD, path, st, AT_SYMLINK_NOFOLLOW);
   }
   DiskResult FileStat(int fd, struct stat& st) { return StatAt(fd, "", st, AT_EMPTY_PATH); }
-  DiskResult Rename(const std::string& from, const std::string& to) {
-    return RenameAt(AT_FDCWD, from, AT_FDCWD, to, 0);
-  }
   DiskResult Unlink(const std::string& path) { return UnlinkAt(AT_FDCWD, path, 0); }
   DiskResult MakeDir(const std::string& path, mode_t mode = 0777) {
     return MakeDirAt(AT_FDCWD, path, mode);

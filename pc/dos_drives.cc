@@ -1,4 +1,6 @@
 // Drive functions of the emulated DOS: default drive, allocation and free space.
+#include "pc/dos_drives.h"
+
 #include <sys/statvfs.h>
 
 #include <algorithm>

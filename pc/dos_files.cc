@@ -1,5 +1,7 @@
 // File and directory functions of the emulated DOS: create, remove and enter directories,
 // delete files, attributes, and the current directory as DOS names it.
+#include "pc/dos_files.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -93,17 +95,6 @@ bool StatOf(Machine& machine, Registers& regs, const ResolvedName& resolved, str
 }
 
 }  // namespace
-
-std::optional<std::string> ReadAsciiz(const Memory& memory, uint16_t segment, uint16_t offset,
-                                      size_t limit) {
-  std::string text;
-  for (size_t i = 0; i < limit; ++i) {
-    const char c = static_cast<char>(memory.ReadByte(segment, static_cast<uint16_t>(offset + i)));
-    if (c == '\0') return text;
-    text += c;
-  }
-  return std::nullopt;
-}
 
 void DosMakeDirectory(Machine& machine, Registers& regs) {
   const auto name = ReadAsciiz(machine.memory, regs.ds, regs.dx, kNameLimit);

@@ -6,8 +6,11 @@
 #include <span>
 
 #include "pc/dos_alias.h"
+#include "pc/interrupts.h"
 
 namespace pc {
+
+class Machine;
 
 // The transfer area of a search: 21 reserved bytes, then the entry found.
 inline constexpr size_t kSearchStateBytes = 21;
@@ -54,5 +57,11 @@ std::optional<SearchState> UnpackSearchState(std::span<const uint8_t, kSearchSta
 bool MaskAdmits(uint8_t mask, uint8_t entry);
 // A mask of the volume bit alone (read-only and archive aside) asks for the volume label.
 bool AsksForLabel(uint8_t mask);
+
+// The search functions; each takes and returns its registers as DOS does.
+void DosSetTransferArea(Machine& machine, Registers& regs);  // 1Ah DS:DX
+void DosGetTransferArea(Machine& machine, Registers& regs);  // 2Fh ES:BX
+void DosFindFirst(Machine& machine, Registers& regs);        // 4Eh CX mask, DS:DX name
+void DosFindNext(Machine& machine, Registers& regs);         // 4Fh
 
 }  // namespace pc

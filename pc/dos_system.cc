@@ -1,4 +1,6 @@
 // DOS's system information functions: version and the write-verify switch.
+#include "pc/dos_system.h"
+
 #include "pc/dos.h"
 #include "pc/machine.h"
 

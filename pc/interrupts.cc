@@ -1,4 +1,4 @@
-// The BIOS services of the emulated PC and the interrupt dispatcher.
+// The BIOS video services of the emulated PC and the interrupt dispatcher.
 #include "pc/interrupts.h"
 
 #include <algorithm>
@@ -56,38 +56,6 @@ bool VideoService(Memory& memory, Registers& regs) {
     default:
       return false;
   }
-}
-
-namespace {
-
-// The DOS functions by AH; `al` is -1 for a function that does not look at AL.
-struct DosFunction {
-  uint8_t ah;
-  int al;
-  void (*run)(Machine& machine, Registers& regs);
-};
-
-constexpr DosFunction kDosFunctions[] = {
-    {0x0E, -1, DosSelectDrive},     {0x19, -1, DosCurrentDrive},    {0x1A, -1, DosSetTransferArea},
-    {0x1C, -1, DosAllocationInfo},  {0x2E, -1, DosSetVerify},       {0x2F, -1, DosGetTransferArea},
-    {0x30, -1, DosVersion},         {0x36, -1, DosFreeSpace},       {0x39, -1, DosMakeDirectory},
-    {0x3A, -1, DosRemoveDirectory}, {0x3B, -1, DosChangeDirectory}, {0x41, -1, DosDeleteFile},
-    {0x43, 0x00, DosGetAttributes}, {0x43, 0x01, DosSetAttributes}, {0x47, -1, DosCurrentDirectory},
-    {0x4E, -1, DosFindFirst},       {0x4F, -1, DosFindNext},        {0x54, -1, DosGetVerify},
-};
-
-}  // namespace
-
-void DosService(Machine& machine, Registers& regs) {
-  const uint8_t ah = Registers::High(regs.ax);
-  const uint8_t al = Registers::Low(regs.ax);
-  for (const DosFunction& function : kDosFunctions) {
-    if (function.ah == ah && (function.al < 0 || function.al == al)) {
-      function.run(machine, regs);
-      return;
-    }
-  }
-  DosFail(regs, dos_error::kBadFunction);
 }
 
 bool Interrupt(Machine& machine, uint8_t number, Registers& regs) {

@@ -1,10 +1,11 @@
-// Register file of a software-interrupt request and the BIOS video services behind it.
+// Register file of a software-interrupt request, the dispatcher, and the BIOS video services.
 #pragma once
 
 #include <cstdint>
 
 namespace pc {
 
+class Machine;
 class Memory;
 
 struct Registers {
@@ -19,6 +20,10 @@ struct Registers {
 };
 
 inline constexpr uint16_t kCarryFlag = 0x0001;
+
+// Issues software interrupt `number` on the machine with the given registers.
+// Returns false, changing nothing, when the machine has no service for it.
+bool Interrupt(Machine& machine, uint8_t number, Registers& regs);
 
 // INT 10h, the video service: 06h/07h scroll a window up/down, 0Fh video mode.
 // Returns false for functions it does not provide.

@@ -64,8 +64,4 @@ class Machine {
   Disk* disk_ = nullptr;
 };
 
-// Issues software interrupt `number` on the machine with the given registers.
-// Returns false, changing nothing, when the machine has no service for it.
-bool Interrupt(Machine& machine, uint8_t number, Registers& regs);
-
 }  // namespace pc

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/interrupts.h"
+#include "pc/machine.h"
 #include "runtime/errors.h"
 #include "runtime/numbers.h"
 #include "runtime/session.h"
@@ -38,7 +39,7 @@ void LineEnd() {
   pc::Memory& mem = Mem();
   int row = mem.CursorRow();
   if (row >= kRows) {
-    pc::ScrollWindow(mem, true, 1, s.attribute, 0, 0, kRows - 1, kColumns - 1);
+    pc::ScrollWindow(mem, true, 1, s.attribute(), 0, 0, kRows - 1, kColumns - 1);
     row = kRows;
   } else {
     ++row;
@@ -53,10 +54,10 @@ void ClearScreen() {
   auto text = Mem().ActiveText();
   for (size_t i = 0; i < text.size(); i += 2) {
     text[i] = ' ';
-    text[i + 1] = s.attribute;
+    text[i + 1] = s.attribute();
   }
   Mem().SetCursor(1, 1);
-  s.wrapped = false;
+  s.set_wrapped(false);
 }
 
 void SetColor(int fg, int bg, int border) {
@@ -64,7 +65,7 @@ void SetColor(int fg, int bg, int border) {
   RequireRange(bg, 0, 15, "background");
   RequireRange(border, 0, 15, "border");
   const int blink = fg >= 16 ? 0x80 : 0;
-  Session::Current().attribute = static_cast<uint8_t>(blink | (bg & 7) << 4 | (fg & 15));
+  Session::Current().set_attribute(static_cast<uint8_t>(blink | (bg & 7) << 4 | (fg & 15)));
 }
 
 void MoveCursor(std::optional<int> row, std::optional<int> column, std::optional<int> visible,
@@ -77,7 +78,7 @@ void MoveCursor(std::optional<int> row, std::optional<int> column, std::optional
   if (stop) RequireRange(*stop, 0, kLastScanLine, "cursor stop line");
   if (row || column) {
     mem.SetCursor(row.value_or(mem.CursorRow()), column.value_or(mem.CursorColumn()));
-    Session::Current().wrapped = false;
+    Session::Current().set_wrapped(false);
   }
   uint8_t start_byte = mem.BiosByte(pc::kBdaCursorStart);
   if (start) start_byte = static_cast<uint8_t>((start_byte & pc::kCursorHiddenBit) | *start);
@@ -106,9 +107,9 @@ void PrintText(std::string_view text) {
     const int column = mem.CursorColumn();
     uint8_t* cell = CellAt(row, column);
     cell[0] = static_cast<uint8_t>(c);
-    cell[1] = s.attribute;
-    s.wrapped = column == kColumns;
-    if (s.wrapped) {
+    cell[1] = s.attribute();
+    s.set_wrapped(column == kColumns);
+    if (s.wrapped()) {
       LineEnd();
     } else {
       mem.SetCursor(row, column + 1);
@@ -120,8 +121,8 @@ void PrintLine(std::string_view text) {
   PrintText(text);
   Session& s = Session::Current();
   // The text ended in column 80 and already moved to the next row: no second line end.
-  if (s.wrapped) {
-    s.wrapped = false;
+  if (s.wrapped()) {
+    s.set_wrapped(false);
     return;
   }
   LineEnd();

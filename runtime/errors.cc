@@ -10,7 +10,7 @@ namespace runtime {
 
 void RaiseError(ErrorCode code, const std::string& message) { throw RuntimeError(code, message); }
 
-void SetErrorTrap(ErrorTrap trap) { Session::Current().error_trap = std::move(trap); }
+void SetErrorTrap(ErrorTrap trap) { Session::Current().set_error_trap(std::move(trap)); }
 
 void EndProgram(int status) { throw ProgramEnd{status}; }
 
@@ -53,7 +53,7 @@ ProgramResult RunTrapped(const std::function<void()>& body) {
   } catch (const ProgramEnd& end) {
     return Finish(end.status);
   } catch (const RuntimeError& error) {
-    ErrorTrap trap = Session::Current().error_trap;
+    ErrorTrap trap = Session::Current().error_trap();
     if (!trap) return Finish(1, error.what());
     try {
       RunBody([&] { trap(error); });
@@ -78,8 +78,7 @@ ProgramResult RunProgram(const std::function<void()>& body) {
     Session::Current().files().DiscardAll();
     result = {1, "out of memory", {}};
   }
-  result.warnings = std::move(Session::Current().warnings);
-  Session::Current().warnings.clear();
+  result.warnings = Session::Current().TakeWarnings();
   return result;
 }
 

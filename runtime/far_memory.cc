@@ -1,8 +1,10 @@
 // The far heap of a session and the word arrays placed in it.
 #include "runtime/far_memory.h"
 
+#include <optional>
 #include <string>
 
+#include "pc/machine.h"
 #include "runtime/errors.h"
 #include "runtime/session.h"
 
@@ -12,20 +14,13 @@ namespace {
 
 constexpr uint32_t kParagraph = 16;
 
-// First fit over the blocks in use, which are kept in address order.
 uint16_t Take(uint32_t paragraphs) {
-  auto& blocks = Session::Current().far_blocks;
-  uint32_t start = kFarHeapFirstSegment;
-  for (const auto& [segment, size] : blocks) {
-    if (segment - start >= paragraphs) break;
-    start = segment + size;
-  }
-  if (start + paragraphs > kFarHeapEndSegment) {
+  const std::optional<uint16_t> segment = Session::Current().TakeFarBlock(paragraphs);
+  if (!segment) {
     RaiseError(ErrorCode::kOutOfMemory, "out of memory: no room for an array of " +
                                             std::to_string(paragraphs * kParagraph) + " bytes");
   }
-  blocks.emplace(static_cast<uint16_t>(start), paragraphs);
-  return static_cast<uint16_t>(start);
+  return *segment;
 }
 
 }  // namespace
@@ -46,7 +41,7 @@ WordArray::WordArray(int16_t upper_bound)
 
 WordArray::~WordArray() {
   Session* session = Session::Active();
-  if (session != nullptr && session == session_) session->far_blocks.erase(segment_);
+  if (session != nullptr && session == session_) session->GiveBackFarBlock(segment_);
 }
 
 void WordArray::Check(int k) const {

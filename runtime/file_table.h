@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ class InputFile {
 // anything other than a regular file is refused.
 class RecordFile {
  public:
+  // Of the read buffer: a page.
+  static constexpr std::align_val_t kAlignment{4096};
+
   RecordFile(pc::Disk& disk, std::string name, const std::string& host_path, bool exists,
              int record_length);
   ~RecordFile();
@@ -68,8 +72,14 @@ class RecordFile {
   int fd_ = -1;
   int64_t length_ = 0;
   int record_length_ = 0;
-  std::string window_;
+  struct AlignedDelete {
+    void operator()(char* p) const { ::operator delete(p, kAlignment); }
+  };
+  std::unique_ptr<char, AlignedDelete> buffer_;
+  const char* window_ = nullptr;  // within buffer_
+  size_t window_size_ = 0;
   int64_t window_start_ = 0;
+  int64_t file_offset_ = 0;  // where the descriptor stands
 };
 
 using NumberedFile = std::variant<InputFile, OutputFile, RecordFile>;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -23,7 +25,10 @@ namespace runtime {
 
 namespace {
 
-constexpr size_t kRecordWindow = 1 << 18;
+// Small enough to stay in the processor's cache between the read that fills it and the
+// records read out of it.
+constexpr size_t kRecordWindow = 1 << 16;
+constexpr auto kPage = static_cast<size_t>(RecordFile::kAlignment);
 constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 255;
 
@@ -113,24 +118,43 @@ const char* RecordFile::Locate(int64_t record) {
                                              " is past the end of the file");
   };
   if (start + length > length_) past_end();
-  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_size_);
   if (start < window_start_ || start + length > window_end) {
-    const size_t want = std::max(kRecordWindow, static_cast<size_t>(length));
-    window_.resize(want);
-    const pc::DiskResult seek = disk_.Seek(fd_, start, SEEK_SET);
-    if (!seek.ok()) FileError(name_, "cannot read", seek.error);
+    // Reads go whole pages at a time into a page-aligned area, as `cat` reads, so that the
+    // copy out of the page cache runs at its best; a record cut by the end of one read is
+    // carried into the bytes just before that area, and reading on needs no seek.
+    const size_t area =
+        std::max(kRecordWindow, (static_cast<size_t>(length) + kPage - 1) / kPage * kPage);
+    if (!buffer_)
+      buffer_.reset(static_cast<char*>(::operator new(kPage + area, RecordFile::kAlignment)));
+    char* const read_at = buffer_.get() + kPage;
+    size_t carry = 0;
+    if (start >= window_start_ && start <= window_end && window_end == file_offset_ &&
+        window_end - start <= static_cast<int64_t>(kPage)) {
+      carry = static_cast<size_t>(window_end - start);
+      if (carry > 0) std::memmove(read_at - carry, window_ + (start - window_start_), carry);
+    } else {
+      file_offset_ = -1;  // unknown until the read is done
+      const pc::DiskResult seek = disk_.Seek(fd_, start, SEEK_SET);
+      if (!seek.ok()) FileError(name_, "cannot read", seek.error);
+      file_offset_ = start;
+    }
+    const int64_t read_from = file_offset_;
+    file_offset_ = -1;
     size_t got = 0;
-    while (got < static_cast<size_t>(length)) {
-      const pc::DiskResult r = disk_.Read(fd_, window_.data() + got, want - got);
+    while (carry + got < static_cast<size_t>(length)) {
+      const pc::DiskResult r = disk_.Read(fd_, read_at + got, area - got);
       if (!r.ok()) FileError(name_, "cannot read", r.error);
       if (r.value == 0) break;
       got += static_cast<size_t>(r.value);
     }
-    window_.resize(got);
+    window_ = read_at - carry;
+    window_size_ = carry + got;
     window_start_ = start;
-    if (got < static_cast<size_t>(length)) past_end();
+    file_offset_ = read_from + static_cast<int64_t>(got);
+    if (window_size_ < static_cast<size_t>(length)) past_end();
   }
-  return window_.data() + (start - window_start_);
+  return window_ + (start - window_start_);
 }
 
 void RecordFile::Read(int64_t record, std::string& bytes) {
@@ -142,7 +166,7 @@ std::string_view RecordFile::View(int64_t record, int64_t count) {
   const char* first = Locate(record);
   const auto length = static_cast<int64_t>(record_length_);
   const int64_t start = (record - 1) * length;
-  const int64_t in_window = (window_start_ + static_cast<int64_t>(window_.size()) - start) / length;
+  const int64_t in_window = (window_start_ + static_cast<int64_t>(window_size_) - start) / length;
   const int64_t in_file = (length_ - start) / length;
   return {first, static_cast<size_t>(std::min({count, in_window, in_file}) * length)};
 }

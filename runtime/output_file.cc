@@ -153,7 +153,7 @@ void TakeLock(pc::Machine& machine, const DirectoryLock& lock) {
 // Something left behind that the run could not tidy up but that does not make it fail.
 void Warn(const std::string& text) {
   if (Session* session = Session::Active()) {
-    session->warnings.push_back(text);
+    session->Warn(text);
   } else {
     std::fprintf(stderr, "%s\n", text.c_str());
   }
@@ -693,8 +693,6 @@ void OutputFile::Flush() {
   if (!r.ok() && r.error != EINVAL) FileError(name_, "cannot write", r.error);
   synced_ = true;
 }
-
-void OutputFile::Discard() { Release(); }
 
 void OutputFile::Release() {
   if (fd_ >= 0) (void)disk_.Close(fd_);

@@ -49,9 +49,6 @@ class OutputFile {
   void Write(std::string_view bytes);
   // Puts everything written so far on disk; a full disk shows here at the latest.
   void Flush();
-  // Throws the file away; the target stays as it was. Data already written in place (to a
-  // device or FIFO) cannot be taken back.
-  void Discard();
 
   // How long a commit waits for another program's commit into the same directory.
   static constexpr double kLockWaitSeconds = 30;

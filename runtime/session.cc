@@ -1,9 +1,10 @@
-// The current session: which machine the run-time services act on.
+// The current session: which machine the run-time services act on, and the state they keep.
 #include "runtime/session.h"
 
 #include <cassert>
 #include <stdexcept>
 
+#include "runtime/far_memory.h"
 #include "runtime/file_table.h"
 
 namespace runtime {
@@ -29,6 +30,17 @@ Session& Session::Current() {
         "machine first");
   }
   return *g_current;
+}
+
+std::optional<uint16_t> Session::TakeFarBlock(uint32_t paragraphs) {
+  uint32_t start = kFarHeapFirstSegment;
+  for (const auto& [segment, size] : far_blocks_) {
+    if (segment - start >= paragraphs) break;
+    start = segment + size;
+  }
+  if (start + paragraphs > kFarHeapEndSegment) return std::nullopt;
+  far_blocks_.emplace(static_cast<uint16_t>(start), paragraphs);
+  return static_cast<uint16_t>(start);
 }
 
 }  // namespace runtime

@@ -4,18 +4,24 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "pc/machine.h"
 #include "runtime/errors.h"
+
+namespace pc {
+class Machine;
+}  // namespace pc
 
 namespace runtime {
 
 class Files;
 
 // While a Session exists, every run-time service works on its machine. Sessions do not
-// nest; the run-time's state (colours, open files, error trap) lives and dies with it.
+// nest; the run-time's state (colours, open files, far heap, error trap, warnings) lives and
+// dies with it.
 class Session {
  public:
   explicit Session(pc::Machine& machine);
@@ -29,21 +35,41 @@ class Session {
   // The open session, or nullptr when there is none.
   static Session* Active();
   pc::Machine& machine() { return machine_; }
+  Files& files() { return *files_; }
 
-  // Console state.
-  uint8_t attribute = 0x07;  // current colours, as a cell attribute
-  bool wrapped = false;      // the last print ended in column 80 and moved to the next row
-  ErrorTrap error_trap;      // empty: the error stop
+  // The colours the console prints in, as a cell attribute.
+  uint8_t attribute() const { return attribute_; }
+  void set_attribute(uint8_t attribute) { attribute_ = attribute; }
+  // Whether the last print ended in column 80 and so already moved to the next row.
+  bool wrapped() const { return wrapped_; }
+  void set_wrapped(bool wrapped) { wrapped_ = wrapped; }
+
+  // What a run-time error runs; empty: the error stop.
+  const ErrorTrap& error_trap() const { return error_trap_; }
+  void set_error_trap(ErrorTrap trap) { error_trap_ = std::move(trap); }
+
   // Things the run could not tidy up but that did not make it fail (a leftover file that
   // could not be removed), one line each, for the program to report on standard error.
-  std::vector<std::string> warnings;
-  // Blocks of the far heap in use, first segment to paragraphs (runtime/far_memory.h).
-  std::map<uint16_t, uint32_t> far_blocks;
-  Files& files() { return *files_; }
+  void Warn(std::string line) { warnings_.push_back(std::move(line)); }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  // The warnings so far, in the order they came; the session keeps none of them.
+  std::vector<std::string> TakeWarnings() { return std::exchange(warnings_, {}); }
+
+  // The far heap (runtime/far_memory.h), first fit over the blocks in use: the first segment
+  // of a free run of `paragraphs` paragraphs, now in use, or nullopt when there is none.
+  std::optional<uint16_t> TakeFarBlock(uint32_t paragraphs);
+  // Gives the block starting at `segment` back; a segment that starts none changes nothing.
+  void GiveBackFarBlock(uint16_t segment) { far_blocks_.erase(segment); }
 
  private:
   pc::Machine& machine_;
   std::unique_ptr<Files> files_;
+  uint8_t attribute_ = 0x07;
+  bool wrapped_ = false;
+  ErrorTrap error_trap_;
+  std::vector<std::string> warnings_;
+  // First segment to paragraphs, in address order.
+  std::map<uint16_t, uint32_t> far_blocks_;
 };
 
 // The machine of the current session.

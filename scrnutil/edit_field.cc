@@ -9,7 +9,7 @@
 #include "pc/memory.h"
 #include "runtime/console.h"
 #include "runtime/numbers.h"
-#include "runtime/session.h"
+#include "runtime/screen.h"
 #include "scrnutil/print.h"
 #include "scrnutil/window.h"
 
@@ -37,7 +37,7 @@ class Field {
     // would end the console line, and on the last row scroll the whole screen.
     const std::string closing(1, kClosingGlyph);
     if (e_ + 1 == kLastColumn) {
-      FastPrint(closing, row_, kLastColumn, runtime::Session::Current().attribute);
+      FastPrint(closing, row_, kLastColumn, runtime::TextAttribute());
     } else {
       runtime::PrintText(closing);
     }

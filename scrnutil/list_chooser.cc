@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pc/keys.h"
+#include "runtime/screen.h"
 #include "scrnutil/print.h"
 #include "scrnutil/scroll_bar.h"
 #include "scrnutil/window.h"
@@ -118,7 +119,7 @@ class Chooser final : public ScrollList {
 
   void DrawBar() { FastPrint(RowText(current_), top_ + bar_row_, left_ + 1, kBar); }
   void Unmark() {
-    FastPrint(RowText(current_), top_ + bar_row_, left_ + 1, (bg_ & 7) * 16 + item_fg_);
+    FastPrint(RowText(current_), top_ + bar_row_, left_ + 1, runtime::CellAttribute(item_fg_, bg_));
   }
 
   // Row 1 while the first item is current; otherwise the current item's share of the list,

@@ -9,6 +9,7 @@
 #include "pc/memory.h"
 #include "runtime/console.h"
 #include "runtime/numbers.h"
+#include "runtime/screen.h"
 #include "scrnutil/print.h"
 #include "scrnutil/window.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 constexpr int kHighlight = 112;  // black on light grey
 constexpr int kLowestPrintable = 33, kHighestPrintable = 126;
-
-int Attribute(int fg, int bg) { return (bg & 7) * 16 + fg; }
 
 // Half columns go to the even neighbour, as the run-time's rounding does.
 int Nearest(double x) { return runtime::RoundToInteger(x); }
@@ -56,7 +55,7 @@ std::optional<std::string> AskKey(int row, int16_t& column, int fg, int bg, std:
   if (column == 0) column = static_cast<int16_t>(Nearest(40.0 - m / 2.0));
   if (column < 1) column = 1;
   for (;;) {
-    FastPrint(shown, row, column, Attribute(fg, bg));
+    FastPrint(shown, row, column, runtime::CellAttribute(fg, bg));
     CursorAhead(row, column, m - 2);
     const std::string key = WaitKey();
     const auto first = static_cast<unsigned char>(key.front());
@@ -100,7 +99,7 @@ void PickList(int top, int left, int style, int mode, int text_fg, int frame_fg,
   }
   const int right = left + w + 2;
   const int centre = Nearest((left + right) / 2.0);
-  const int attribute = Attribute(text_fg, bg);
+  const int attribute = runtime::CellAttribute(text_fg, bg);
   const int divider = DividerStyle(style);
 
   DrawBox(top, left, bottom, right, style, frame_fg, bg, "");

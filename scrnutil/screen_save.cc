@@ -1,7 +1,7 @@
 // Saving and restoring the text screen through the word copy.
 #include "scrnutil/screen_save.h"
 
-#include "pc/memory.h"
+#include "pc/machine.h"
 #include "runtime/session.h"
 
 namespace scrnutil {

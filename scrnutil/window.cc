@@ -3,10 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
-#include "pc/memory.h"
-#include "runtime/session.h"
+#include "runtime/screen.h"
 
 namespace scrnutil {
 
@@ -16,8 +16,6 @@ namespace {
 std::string Run(int n, char c) { return n > 0 ? std::string(static_cast<size_t>(n), c) : ""; }
 
 std::string Glyph(int code) { return std::string(1, static_cast<char>(code)); }
-
-int BoxAttribute(int fg, int bg) { return (bg & 7) * 16 + fg; }
 
 struct FrameSet {
   int top_left, top_right, bottom_left, bottom_right, vertical, horizontal;
@@ -50,20 +48,19 @@ constexpr std::array<DividerSet, 8> kDividers = {{
 
 void FastPrint(std::string_view text, int row, int column, int attribute) {
   if (text.empty()) return;
-  pc::Memory& memory = runtime::Machine().memory;
-  const uint16_t width = memory.Bios(pc::kBdaScreenColumns);
+  const std::span<uint8_t> cells = runtime::ScreenCells();
+  const uint16_t width = runtime::ScreenWidth();
   // The offset is a 16-bit quantity, as in the segment it addresses.
   const uint32_t cell =
       uint32_t{static_cast<uint16_t>(row - 1)} * width + static_cast<uint16_t>(column - 1);
   auto offset = static_cast<uint16_t>(cell * 2);
-  const uint16_t segment = memory.ActiveTextSegment();
   const auto attr = static_cast<uint8_t>(attribute & 0xFF);
   // No snow to avoid on this display, so the colour adapter gets no retrace wait; the bytes
   // still go in the same order, character then attribute, cell by cell.
   for (const char c : text) {
-    if (offset < pc::kTextBufferBytes) {
-      memory.WriteByte(segment, offset, static_cast<uint8_t>(c));
-      memory.WriteByte(segment, static_cast<uint16_t>(offset + 1), attr);
+    if (offset < cells.size()) {
+      cells[offset] = static_cast<uint8_t>(c);
+      cells[offset + 1u] = attr;
     }
     offset = static_cast<uint16_t>(offset + 2);
   }
@@ -72,7 +69,7 @@ void FastPrint(std::string_view text, int row, int column, int attribute) {
 void DrawBox(int top, int left, int bottom, int right, int style, int fg, int bg,
              std::string_view title) {
   if (style < 0 || style > 8) return;
-  const int attribute = BoxAttribute(fg, bg);
+  const int attribute = runtime::CellAttribute(fg, bg);
   if (style == 0) {
     const std::string blanks = Run(right - left + 1, ' ');
     for (int row = top; row <= bottom; ++row) FastPrint(blanks, row, left, attribute);
@@ -99,7 +96,7 @@ void DrawBox(int top, int left, int bottom, int right, int style, int fg, int bg
 
 void DrawDivider(int row1, int column1, int row2, int column2, int style, int fg, int bg) {
   if (style < 1 || style > 8) return;
-  const int attribute = BoxAttribute(fg, bg);
+  const int attribute = runtime::CellAttribute(fg, bg);
   const DividerSet& d = kDividers[static_cast<size_t>(style - 1)];
   if (style >= 5) {
     const std::string line = Glyph(d.line);

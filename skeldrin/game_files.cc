@@ -1,6 +1,7 @@
 // Readers of the player file and the configuration file.
 #include "skeldrin/game_files.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -19,9 +20,8 @@ namespace skeldrin {
 
 float DecodeScore(const char* record) {
   uint32_t bits = 0;
-  for (size_t i = 4; i-- > 0;) {
-    bits = bits << 8 | static_cast<uint8_t>(record[kScoreOffset + i]);
-  }
+  std::memcpy(&bits, record + kScoreOffset, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
   return std::bit_cast<float>(bits);
 }
 
@@ -96,29 +96,36 @@ RankTable RankPlayers(std::string_view name) {
     runtime::RaiseError(runtime::ErrorCode::kOverflow,
                         runtime::QuoteName(name) + ": too many records");
   }
-  Contenders contenders(kListedPositions);
-  // Each score and each name is taken where the read put it, and a record's name comes from
-  // the same read as its score.
+  Contenders contenders(kListedPositions, Contenders::Method::kChoose,
+                        std::max<uint64_t>(static_cast<uint64_t>(count), kRankTableSize));
+  // Most records score below the last place so far, or exactly at it, and are taken on their
+  // stored score alone; the rest are rounded and offered.
   for (int64_t n = 1; n <= count;) {
     const std::string_view records = runtime::ReadRecords(1, n, count - n + 1);
-    for (size_t at = 0; at < records.size(); at += kPlayerRecordLength, ++n) {
-      const char* record = records.data() + at;
-      contenders.Offer(WholeScore(DecodeScore(record), name, n), record);
+    const char* const end = records.data() + records.size();
+    for (const char* record = records.data(); record != end; record += kPlayerRecordLength, ++n) {
+      const float score = DecodeScore(record);
+      if (!contenders.TakesAsStored(score)) contenders.Offer(WholeScore(score, name, n));
     }
   }
-  runtime::CloseFile(1);
   // A short file leaves the table's last positions blank, with score 0; they are ranked too.
-  static const PlayerName kBlank = [] {
-    PlayerName blank;
-    blank.fill(' ');
-    return blank;
-  }();
-  while (contenders.offered() < kRankTableSize) contenders.Offer(0.0f, kBlank.data());
-  try {
-    return contenders.Rank();
-  } catch (const runtime::RuntimeError& error) {
-    runtime::RaiseError(error.code(), runtime::QuoteName(name) + ": " + error.what());
+  while (contenders.offered() < kRankTableSize) contenders.Offer(0.0f);
+  const std::vector<Place> places = contenders.Rank();
+  // The names of the players placed, from the file still open.
+  PlayerName blank;
+  blank.fill(' ');
+  RankTable table(places.size());
+  std::string bytes;
+  for (size_t i = 0; i < places.size(); ++i) {
+    PlayerName player = blank;
+    if (places[i].position < static_cast<uint64_t>(count)) {
+      runtime::ReadRecord(1, static_cast<int64_t>(places[i].position) + 1, bytes);
+      player = DecodePlayerRecord(bytes).name;
+    }
+    table.Set(i + 1, player, places[i].score);
   }
+  runtime::CloseFile(1);
+  return table;
 }
 
 }  // namespace skeldrin

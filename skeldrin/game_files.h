@@ -66,10 +66,9 @@ Configuration ReadConfiguration(std::string_view name);
 
 // Opens `name` as file 1 for 100-byte records, ranks the records as the table of
 // max(50, count) entries that SortRankTable orders, and returns its first ten positions. The
-// file is never written and is read once, each name from the same read as its score; a
-// missing one reads as empty. A score that rounds outside the 32-bit range, or is not a
-// number, is a run-time error (overflow), as is a file where too many players tie for the
-// tenth place to tell which reach it.
+// file is never written; it is read once, front to back, and the names of the players placed
+// are read from it again at the end. A missing one reads as empty. A score that rounds
+// outside the 32-bit range, or is not a number, is a run-time error (overflow).
 RankTable RankPlayers(std::string_view name);
 
 }  // namespace skeldrin

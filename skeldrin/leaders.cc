@@ -7,20 +7,10 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <string>
-
-#include "runtime/errors.h"
-#include "runtime/numbers.h"
 
 namespace skeldrin {
 
 namespace {
-
-// Names from here up stand for entries of a run whose names were not kept.
-constexpr uint32_t kUnnamed = uint32_t{1} << 31;
-// An in-order run keeps the names of this many of its first entries.
-constexpr size_t kRunNames = size_t{1} << 16;
-constexpr size_t kMinPrune = 4096;
 
 // p % d for 32-bit p and d without a division: one multiplication by a reciprocal kept in
 // 64 bits gives the remainder exactly for every 32-bit p.
@@ -41,12 +31,6 @@ class Modulus {
 
 // A leader tied at the last place's score, packed so that order of the number is order of
 // position.
-[[noreturn]] void TooManyTied(float score) {
-  runtime::RaiseError(runtime::ErrorCode::kOverflow,
-                      "too many players tie at score " + runtime::TrimmedNumberText(score) +
-                          " to tell which of them reach the bulletin");
-}
-
 uint64_t Tied(uint64_t position, uint32_t name) { return position << 32 | name; }
 uint32_t PositionOf(uint64_t tied) { return static_cast<uint32_t>(tied >> 32); }
 uint32_t NameOf(uint64_t tied) { return static_cast<uint32_t>(tied); }
@@ -317,120 +301,471 @@ std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_
   return RankLeaders(entries.size(), std::move(all), places);
 }
 
-Contenders::Contenders(size_t places, size_t max_tied)
-    : places_(places), max_tied_(max_tied), prune_at_(kMinPrune) {}
+namespace {
 
-uint32_t Contenders::AddName(const char* name) {
-  names_.emplace_back();
-  std::memcpy(names_.back().data(), name, kNameLength);
-  return static_cast<uint32_t>(names_.size() - 1);
+// Counts, one for each chain of one gap, each in as few bytes as the chains' length needs.
+class ChainCounts {
+ public:
+  ChainCounts(uint64_t size, uint64_t most)
+      : bits_(most < 256     ? 8
+              : most < 65536 ? 16
+                             : 32),
+        bytes_((size * bits_ + 7) / 8) {}
+
+  uint32_t Get(uint64_t i) const {
+    switch (bits_) {
+      case 8:
+        return bytes_[i];
+      case 16: {
+        uint16_t v = 0;
+        std::memcpy(&v, &bytes_[2 * i], sizeof v);
+        return v;
+      }
+      default: {
+        uint32_t v = 0;
+        std::memcpy(&v, &bytes_[4 * i], sizeof v);
+        return v;
+      }
+    }
+  }
+
+  void Set(uint64_t i, uint32_t value) {
+    switch (bits_) {
+      case 8:
+        bytes_[i] = static_cast<uint8_t>(value);
+        break;
+      case 16: {
+        const auto v = static_cast<uint16_t>(value);
+        std::memcpy(&bytes_[2 * i], &v, sizeof v);
+        break;
+      }
+      default:
+        std::memcpy(&bytes_[4 * i], &value, sizeof value);
+        break;
+    }
+  }
+
+ private:
+  unsigned bits_;
+  std::vector<uint8_t> bytes_;
+};
+
+// The first places of a table in which many entries tie at the last place's score, found
+// without following each of them. After the passes of one gap, every chain holds the entries
+// at or above that score in its first places, the higher ones first: so the table after each
+// gap is told by one count a chain, and each gap's counts follow from the counts before it.
+// The few tied entries that end in the first places are then traced back, gap by gap, to
+// where they started: the j-th tied entry of a chain came from the j-th tied place of that
+// chain before its passes.
+class DenseCourse {
+ public:
+  // The tied positions are let go once marked, before the counts take their room.
+  DenseCourse(uint64_t size, const std::vector<Leader>& high, float last, PositionRuns tied)
+      : size_(size), last_(last), at_or_above_(tied.TakeBits()) {
+    for (uint64_t gap = size / 2; gap > 0; gap /= 2) gaps_.push_back(gap);
+    if (at_or_above_.empty()) {
+      at_or_above_.assign((size + 63) / 64, 0);
+      tied.ForEachRun([&](uint64_t first, uint64_t length) {
+        for (uint64_t p = first; p < first + length; ++p) Mark(p);
+      });
+    }
+    at_or_above_.resize((size + 63) / 64, 0);
+    tied.Clear();
+    for (const Leader& l : high) {
+      Mark(l.position);
+      high_start_.push_back(l.position);
+    }
+    FollowHigh(high);
+    counts_.reserve(gaps_.size());
+    for (size_t level = 1; level < gaps_.size(); ++level) CountLevel(level);
+  }
+
+  // The first `places` places: the high entries, then the tied ones.
+  std::vector<Place> First(size_t places) const {
+    std::vector<Place> first;
+    for (const Leader& l : final_high_) {
+      if (first.size() < places) first.push_back({l.name, l.score});
+    }
+    // After the last gap, 1, the tied entries follow the high ones in the order they had.
+    const size_t top = gaps_.size() - 1;
+    for (uint64_t j = 0; first.size() < places; ++j) first.push_back({Origin(top, 0, j), last_});
+    return first;
+  }
+
+ private:
+  void Mark(uint64_t p) { at_or_above_[p / 64] |= uint64_t{1} << (p % 64); }
+  bool Marked(uint64_t p) const { return (at_or_above_[p / 64] >> (p % 64) & 1) != 0; }
+
+  // The high entries through every gap, as Course::MoveHigh moves them: in every chain
+  // first, by score, the earlier first among equals.
+  void FollowHigh(std::vector<Leader> high) {
+    for (const uint64_t gap : gaps_) {
+      std::sort(high.begin(), high.end(), [&](const Leader& a, const Leader& b) {
+        const uint64_t ca = a.position % gap;
+        const uint64_t cb = b.position % gap;
+        if (ca != cb) return ca < cb;
+        if (a.score != b.score) return a.score > b.score;
+        return a.position < b.position;
+      });
+      std::vector<HighChain>& chains = high_chains_.emplace_back();
+      for (Leader& l : high) {
+        const auto c = static_cast<uint32_t>(l.position % gap);
+        if (chains.empty() || chains.back().chain != c) chains.push_back({c, 0});
+        l.position = static_cast<uint32_t>(c + chains.back().count++ * gap);
+      }
+    }
+    std::sort(high.begin(), high.end(),
+              [](const Leader& a, const Leader& b) { return a.position < b.position; });
+    final_high_ = std::move(high);
+  }
+
+  uint64_t HighIn(size_t level, uint64_t chain) const {
+    for (const HighChain& h : high_chains_[level]) {
+      if (h.chain == chain) return h.count;
+    }
+    return 0;
+  }
+
+  uint64_t Longest(uint64_t gap) const { return (size_ + gap - 1) / gap; }
+
+  // Entries at or above the last place's score in chain c after the passes of `level`.
+  uint64_t Count(size_t level, uint64_t c) const {
+    if (level > 0) return counts_[level - 1].Get(c);
+    const uint64_t gap = gaps_[0];
+    uint64_t count = 0;
+    for (uint64_t p = c; p < size_; p += gap) count += Marked(p) ? 1u : 0u;
+    return count;
+  }
+
+  // The counts after `level` from those before. With a gap G before and g = G / 2 after,
+  // chain C's first k places C, C + G, C + 2G ... fall into chains C, C + (G - 2g), ... of
+  // the new gap: all into one when G is even, into k chains in turn from C on when it is odd.
+  void CountLevel(size_t level) {
+    const uint64_t before = gaps_[level - 1];
+    const uint64_t gap = gaps_[level];
+    ChainCounts& out = counts_.emplace_back(gap, Longest(gap));
+    if (level == 1 && before == 2 * gap) {
+      // Then chain c after the second gap holds every entry whose position leaves c when
+      // divided by it: one count for each entry at or above, taken in order of position.
+      uint64_t c = 0;
+      uint64_t last = 0;
+      for (size_t w = 0; w < at_or_above_.size(); ++w) {
+        for (uint64_t bits = at_or_above_[w]; bits != 0; bits &= bits - 1) {
+          const uint64_t p = w * 64 + static_cast<uint64_t>(std::countr_zero(bits));
+          for (c += p - last; c >= gap;) c -= gap;
+          last = p;
+          out.Set(c, out.Get(c) + 1);
+        }
+      }
+      return;
+    }
+    if (before == 2 * gap) {
+      for (uint64_t c = 0; c < gap; ++c) {
+        out.Set(c, static_cast<uint32_t>(Count(level - 1, c) + Count(level - 1, c + gap)));
+      }
+      return;
+    }
+    // Each chain before adds one to a run of chains after it, cyclically: `full` times
+    // round them all, then the rest from its own chain on. A sweep keeps how many runs are
+    // open, with the ends still to come in a ring as long as the longest run; the parts
+    // that wrap past the last chain are added at the start afterwards.
+    const uint64_t ring_size = std::min(gap, Longest(before)) + 1;
+    std::vector<uint32_t> ends(ring_size, 0);
+    std::vector<int64_t> wrapped(ring_size + 1, 0);
+    uint64_t full = 0;
+    uint64_t open = 0;
+    for (uint64_t c = 0; c < gap; ++c) {
+      open -= ends[c % ring_size];
+      ends[c % ring_size] = 0;
+      for (uint64_t from = c; from < before; from += gap) {
+        const uint64_t k = Count(level - 1, from);
+        full += k / gap;
+        const uint64_t rest = k % gap;
+        if (rest == 0) continue;
+        ++open;
+        const uint64_t end = c + rest;
+        if (end < gap) {
+          ++ends[end % ring_size];
+        } else if (end > gap) {
+          ++wrapped[0];
+          --wrapped[end - gap];
+        }
+      }
+      out.Set(c, static_cast<uint32_t>(open));
+    }
+    int64_t wrap = 0;
+    for (uint64_t c = 0; c < gap; ++c) {
+      if (c < ring_size) wrap += wrapped[c];
+      if (wrap != 0 || full != 0) {
+        out.Set(c, static_cast<uint32_t>(static_cast<int64_t>(out.Get(c)) + wrap +
+                                         static_cast<int64_t>(full)));
+      }
+      if (c >= ring_size && full == 0) break;
+    }
+  }
+
+  // Where the j-th tied entry of chain c, as it stands before the passes of `level`,
+  // started: that entry ends in the chain's place of its high entries' count plus j.
+  uint64_t Origin(size_t level, uint64_t c, uint64_t j) const {
+    for (;;) {
+      const uint64_t gap = gaps_[level];
+      uint64_t seen = 0;
+      bool found = false;
+      for (uint64_t p = c; p < size_ && !found; p += gap) {
+        if (level == 0) {
+          const bool high =
+              std::find(high_start_.begin(), high_start_.end(), p) != high_start_.end();
+          if (!Marked(p) || high) continue;
+          if (seen++ == j) return p;
+          continue;
+        }
+        const uint64_t before = gaps_[level - 1];
+        const uint64_t chain = p % before;
+        const uint64_t row = p / before;
+        const uint64_t high = HighIn(level - 1, chain);
+        if (row < high || row >= Count(level - 1, chain)) continue;
+        if (seen++ == j) {
+          c = chain;
+          j = row - high;
+          found = true;
+        }
+      }
+      assert(found);
+      if (!found) return size_;
+      --level;
+    }
+  }
+
+  uint64_t size_;
+  float last_;
+  std::vector<uint64_t> gaps_;
+  std::vector<uint64_t> at_or_above_;  // a bit for every entry at or above the last score
+  std::vector<uint64_t> high_start_;
+  std::vector<std::vector<HighChain>> high_chains_;  // after each gap
+  std::vector<Leader> final_high_;
+  std::vector<ChainCounts> counts_;  // after each gap from the second on
+};
+
+constexpr size_t kRunBlock = size_t{1} << 16;
+constexpr size_t kHighBatch = 1024;
+
+}  // namespace
+
+void PositionRuns::Put(uint64_t value) {
+  if (blocks_.empty() || blocks_.back().size() + 10 > kRunBlock) {
+    blocks_.emplace_back().reserve(kRunBlock);
+  }
+  std::vector<uint8_t>& block = blocks_.back();
+  while (value >= 0x80) {
+    block.push_back(static_cast<uint8_t>(value | 0x80));
+    value >>= 7;
+    ++stored_bytes_;
+  }
+  block.push_back(static_cast<uint8_t>(value));
+  ++stored_bytes_;
 }
 
-void Contenders::OfferInOrder(uint64_t position, float score, const char* name) {
-  if (position < places_) {
-    kept_.push_back({static_cast<uint32_t>(position), score, AddName(name)});
-    if (position + 1 == places_) threshold_ = score;
+void PositionRuns::StartRun(uint64_t position) {
+  if (count_ > 0) {
+    Put(run_start_ - stored_end_);
+    Put(run_end_ - run_start_ - 1);
+    stored_end_ = run_end_;
+    if (size_ > 0 && stored_bytes_ > size_ / 8) {
+      ToBits();
+      SetBit(position);
+      return;
+    }
+  }
+  run_start_ = position;
+  run_end_ = position + 1;
+  ++count_;
+}
+
+void PositionRuns::ToBits() {
+  std::vector<uint64_t> bits((size_ + 63) / 64, 0);
+  uint64_t first = 0;
+  uint64_t last = 0;
+  bool any = false;
+  ForEachRun([&](uint64_t start, uint64_t length) {
+    for (uint64_t p = start; p < start + length; ++p) {
+      if (p / 64 >= bits.size()) bits.resize(p / 64 + 1, 0);
+      bits[p / 64] |= uint64_t{1} << (p % 64);
+    }
+    if (!any) first = start;
+    any = true;
+    last = start + length - 1;
+  });
+  const uint64_t count = count_;
+  const uint64_t size = size_;
+  *this = PositionRuns();
+  size_ = size;
+  bits_ = std::move(bits);
+  count_ = count;
+  first_bit_ = first;
+  last_bit_ = last;
+}
+
+void PositionRuns::Clear() {
+  if (bits_.empty()) {
+    const uint64_t size = size_;
+    *this = PositionRuns();
+    size_ = size;
     return;
   }
-  // At or below the last place's score: a tie with it joins the run, anything lower can
-  // never rise to the places however the table goes on.
-  if (score < threshold_) return;
-  if (run_length_ == 0) {
-    run_begin_ = position;
-    run_score_ = threshold_;
+  // Only the words set since the last clear.
+  if (count_ > 0) {
+    std::fill(bits_.begin() + static_cast<ptrdiff_t>(first_bit_ / 64),
+              bits_.begin() + static_cast<ptrdiff_t>(last_bit_ / 64 + 1), 0);
   }
-  ++run_length_;
-  if (run_names_.size() < kRunNames) run_names_.push_back(AddName(name));
+  count_ = 0;
 }
 
-void Contenders::BreakOrder() { in_order_ = false; }
-
-void Contenders::Keep(uint64_t position, float score, const char* name) {
-  kept_.push_back({static_cast<uint32_t>(position), score, AddName(name)});
-  if (kept_.size() >= prune_at_) Prune();
+std::vector<uint64_t> PositionRuns::TakeBits() {
+  if (bits_.empty()) return {};
+  std::vector<uint64_t> bits = std::move(bits_);
+  *this = PositionRuns();
+  return bits;
 }
 
-float Contenders::PlaceScore() {
-  std::vector<float> scores;
-  scores.reserve(kept_.size() + 2 * places_);
-  for (const Leader& l : kept_) scores.push_back(l.score);
-  for (uint64_t i = 0; i < std::min<uint64_t>(run_length_, places_); ++i) {
-    scores.push_back(run_score_);
+template <typename F>
+void PositionRuns::ForEachRun(F f) const {
+  if (count_ == 0) return;
+  if (!bits_.empty()) {
+    for (uint64_t w = first_bit_ / 64; w <= last_bit_ / 64 && w < bits_.size(); ++w) {
+      for (uint64_t word = bits_[w]; word != 0; word &= word - 1) {
+        f(w * 64 + static_cast<uint64_t>(std::countr_zero(word)), 1);
+      }
+    }
+    return;
   }
-  if (dropped_ties_) scores.insert(scores.end(), places_, dropped_score_);
-  if (places_ == 0 || scores.size() < places_) return -std::numeric_limits<float>::infinity();
-  const auto nth = scores.begin() + static_cast<ptrdiff_t>(places_ - 1);
-  std::nth_element(scores.begin(), nth, scores.end(), std::greater<>());
-  return *nth;
+  uint64_t end = 0;
+  uint64_t value = 0;
+  unsigned shift = 0;
+  bool have_start = false;
+  uint64_t start = 0;
+  for (const std::vector<uint8_t>& block : blocks_) {
+    for (const uint8_t byte : block) {
+      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      shift += 7;
+      if (byte & 0x80) continue;
+      if (!have_start) {
+        start = end + value;
+        have_start = true;
+      } else {
+        end = start + value + 1;
+        f(start, value + 1);
+        have_start = false;
+      }
+      value = 0;
+      shift = 0;
+    }
+  }
+  f(run_start_, run_end_ - run_start_);
 }
 
-void Contenders::Prune() {
-  threshold_ = std::max(threshold_, PlaceScore());
-  if (run_length_ > 0 && run_score_ < threshold_) {
-    run_length_ = 0;
-    run_names_.clear();
-  }
-  if (dropped_ties_ && dropped_score_ < threshold_) dropped_ties_ = false;
-  std::erase_if(kept_, [&](const Leader& l) { return l.score < threshold_; });
-  if (kept_.size() > max_tied_) {
-    // Too many ties at the last place's score to follow: they are let go, and later ones
-    // with them. Should a higher score not push them out of the places after all, the
-    // ranking cannot be told and Rank() says so.
-    dropped_ties_ = true;
-    dropped_score_ = threshold_;
-    std::erase_if(kept_, [&](const Leader& l) { return !(l.score > dropped_score_); });
-    threshold_ = std::nextafter(threshold_, std::numeric_limits<float>::infinity());
-  }
-  // Names were added in order of position, the run's between the first places' and the
-  // rest, so they close up in place.
-  uint32_t next = 0;
-  const auto close_up = [&](uint32_t& name) {
-    names_[next] = names_[name];
-    name = next++;
-  };
-  size_t i = 0;
-  for (; i < kept_.size() && kept_[i].position < run_begin_; ++i) close_up(kept_[i].name);
-  for (uint32_t& n : run_names_) close_up(n);
-  for (; i < kept_.size(); ++i) close_up(kept_[i].name);
-  names_.resize(next);
-  // Twice as many as are left, so that pruning costs little per entry, but never far past
-  // the most that may tie.
-  prune_at_ = std::min(std::max(kMinPrune, 2 * kept_.size()), max_tied_ + max_tied_ / 8 + 1);
+Contenders::Contenders(size_t places, Method method, uint64_t size)
+    : places_(places),
+      method_(method),
+      raise_at_(std::max(kHighBatch, 2 * places)),
+      high_position_(raise_at_),
+      high_score_(raise_at_) {
+  tied_.Reserve(size);
 }
 
-RankTable Contenders::Rank() {
-  const size_t k = static_cast<size_t>(std::min<uint64_t>(places_, offered_));
-  std::vector<RankEntry> first;
-  if (in_order_) {
-    for (size_t i = 0; i < k; ++i) first.push_back({kept_[i].score, kept_[i].name});
+void Contenders::Raise() {
+  if (places_ == 0 || high_count_ < places_) return;
+  const auto begin = high_score_.begin();
+  const auto end = begin + static_cast<ptrdiff_t>(high_count_);
+  size_t kept = 0;
+  // Those at the new threshold were above the one before: the old ties can never reach the
+  // places.
+  tied_.Clear();
+  if (rising_) {
+    // Scores rising through the table, as in one kept in order of score: the last are the
+    // highest, those above the threshold at the end, those at it just before them.
+    threshold_ = high_score_[high_count_ - places_];
+    size_t first = high_count_ - places_;
+    while (first > 0 && high_score_[first - 1] == threshold_) --first;
+    size_t above = first;
+    for (; above < high_count_ && high_score_[above] == threshold_; ++above) {
+      tied_.Add(high_position_[above]);
+    }
+    for (size_t i = above; i < high_count_; ++i) {
+      high_position_[kept] = high_position_[i];
+      high_score_[kept++] = high_score_[i];
+    }
   } else {
-    const float last = PlaceScore();
-    if (dropped_ties_ && !(dropped_score_ < last)) TooManyTied(dropped_score_);
-    const bool with_run = run_length_ > 0 && !(run_score_ < last);
-    if (with_run && run_length_ > max_tied_) TooManyTied(run_score_);
-    // In order of position: the first places, the run, the entries kept after it.
-    std::vector<Leader> leaders;
-    const uint64_t split = with_run ? run_begin_ : 0;
-    for (const Leader& l : kept_) {
-      if (l.position < split && !(l.score < last)) leaders.push_back(l);
-    }
-    for (uint64_t i = 0; with_run && i < run_length_; ++i) {
-      leaders.push_back(
-          {static_cast<uint32_t>(run_begin_ + i), run_score_,
-           i < run_names_.size() ? run_names_[i] : kUnnamed + static_cast<uint32_t>(i)});
-    }
-    for (const Leader& l : kept_) {
-      if (l.position >= split && !(l.score < last)) leaders.push_back(l);
-    }
-    kept_ = {};
-    first = RankLeaders(static_cast<size_t>(offered_), std::move(leaders), k);
-    for (const RankEntry& e : first) {
-      if (e.name >= kUnnamed) TooManyTied(e.score);
+    scratch_.assign(begin, end);
+    const auto nth = scratch_.begin() + static_cast<ptrdiff_t>(places_ - 1);
+    std::nth_element(scratch_.begin(), nth, scratch_.end(), std::greater<>());
+    threshold_ = *nth;
+    for (size_t i = 0; i < high_count_; ++i) {
+      if (high_score_[i] > threshold_) {
+        high_position_[kept] = high_position_[i];
+        high_score_[kept++] = high_score_[i];
+      } else if (high_score_[i] == threshold_) {
+        tied_.Add(high_position_[i]);
+      }
     }
   }
-  RankTable table(first.size());
-  for (size_t i = 0; i < first.size(); ++i) table.Set(i + 1, names_[first[i].name], first[i].score);
-  return table;
+  high_count_ = kept;
+  rising_ = std::is_sorted(begin, begin + static_cast<ptrdiff_t>(kept));
+  // Below this, an entry rounds below the threshold for certain.
+  pass_below_ = threshold_ - 0.5f;
+  if (static_cast<double>(pass_below_) > static_cast<double>(threshold_) - 0.5) {
+    pass_below_ = std::nextafter(pass_below_, -std::numeric_limits<float>::infinity());
+  }
 }
 
+std::vector<Leader> Contenders::High() const {
+  std::vector<Leader> high;
+  for (size_t i = 0; i < high_count_; ++i) {
+    const auto at = static_cast<uint32_t>(high_position_[i]);
+    high.push_back({at, high_score_[i], at});
+  }
+  return high;
+}
+
+std::vector<Place> Contenders::Rank() {
+  const auto k = static_cast<size_t>(std::min<uint64_t>(places_, offered_));
+  if (k == 0) return {};
+  if (high_count_ >= places_) Raise();
+  const std::vector<Leader> high_leaders = High();
+  const auto score_at = [&](uint64_t position) {
+    for (const Leader& l : high_leaders) {
+      if (l.position == position) return l.score;
+    }
+    return threshold_;
+  };
+  std::vector<Place> first;
+  if (in_order_) {
+    for (uint64_t p = 0; p < k; ++p) first.push_back({p, score_at(p)});
+    return first;
+  }
+  const uint64_t tied = tied_.count();
+  const bool count =
+      method_ == Method::kCount ||
+      (method_ == Method::kChoose && offered_ >= kDenseFrom && tied * kDenseShare >= offered_);
+  if (count && threshold_ > -std::numeric_limits<float>::infinity() && offered_ >= 2) {
+    DenseCourse course(offered_, high_leaders, threshold_, std::move(tied_));
+    tied_.Clear();
+    return course.First(k);
+  }
+  // Few ties: every one is followed through the gaps. Names are the positions.
+  std::vector<Leader> leaders;
+  leaders.reserve(high_leaders.size() + tied);
+  auto high = high_leaders.begin();
+  tied_.ForEachRun([&](uint64_t start, uint64_t length) {
+    for (uint64_t p = start; p < start + length; ++p) {
+      for (; high != high_leaders.end() && high->position < p; ++high) leaders.push_back(*high);
+      const auto at = static_cast<uint32_t>(p);
+      leaders.push_back({at, threshold_, at});
+    }
+  });
+  leaders.insert(leaders.end(), high, high_leaders.end());
+  for (const RankEntry& e : RankLeaders(offered_, std::move(leaders), k)) {
+    first.push_back({e.name, e.score});
+  }
+  return first;
+}
 }  // namespace skeldrin

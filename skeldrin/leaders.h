@@ -6,6 +6,9 @@
 // first places, in the order they would have among themselves, wherever the lower ones were.
 // Following those entries alone through the very gaps of the Shell sort gives the first ten
 // positions exactly, ties included, at a cost that grows with their number, not the table's.
+// Equal scores are never exchanged with each other, so where many tie at T it is enough to
+// count, after each gap, how many entries at or above T each chain holds, and to trace back
+// the few tied ones that end in the first places.
 #pragma once
 
 #include <cstddef>
@@ -35,69 +38,156 @@ std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leader
 // The same from a whole table: its first `places` positions once it is sorted.
 std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_t places);
 
-// Gathers, one entry at a time in the order of the table, the entries that can still reach
-// the first places, with their names, in memory bounded whatever the length of the table:
-// an entry that ten others already beat is dropped at once, and an unbroken run of entries
-// in descending order (a new board where every player scores 0) is kept as a count.
+// A place of the ranking: the entry's position in the table (from 0) and its score.
+struct Place {
+  uint64_t position = 0;
+  float score = 0;
+};
+
+// Positions in increasing order, held as runs of consecutive positions, each run in a few
+// bytes: a player tied with the one before costs nothing, one a few records on two bytes.
+// Once the runs would take more room than a bit for every position below `size` (given to
+// Reserve), they are held as those bits instead.
+class PositionRuns {
+ public:
+  void Reserve(uint64_t size) { size_ = size; }
+
+  void Add(uint64_t position) {
+    if (!bits_.empty()) {
+      SetBit(position);
+    } else if (count_ > 0 && position == run_end_) {
+      ++run_end_;
+      ++count_;
+    } else {
+      StartRun(position);
+    }
+  }
+  uint64_t count() const { return count_; }
+  void Clear();
+  // f(first, length) for every run in order.
+  template <typename F>
+  void ForEachRun(F f) const;
+  // A bit for every position (in 64-bit words, the first position in the lowest bit of the
+  // first), when they are held so, leaving this empty; nothing otherwise.
+  std::vector<uint64_t> TakeBits();
+
+ private:
+  void StartRun(uint64_t position);
+  void Put(uint64_t value);
+  void ToBits();
+  void SetBit(uint64_t position) {
+    if (position / 64 >= bits_.size()) bits_.resize(position / 64 + 1, 0);
+    bits_[position / 64] |= uint64_t{1} << (position % 64);
+    if (count_++ == 0) first_bit_ = position;
+    last_bit_ = position;
+  }
+
+  uint64_t size_ = 0;
+  std::vector<std::vector<uint8_t>> blocks_;
+  uint64_t stored_bytes_ = 0;
+  uint64_t count_ = 0;
+  uint64_t run_start_ = 0;
+  uint64_t run_end_ = 0;
+  uint64_t stored_end_ = 0;  // where the last stored run ended
+  std::vector<uint64_t> bits_;
+  uint64_t first_bit_ = 0;  // the lowest and highest set since the last Clear
+  uint64_t last_bit_ = 0;
+};
+
+// Gathers, one entry at a time in the order of the table, what decides the first places: the
+// few entries above the last place's score so far, with their scores, and the positions of
+// those at it. Every entry below is dropped at once, and memory grows with the players tied at
+// the last place, by at most 4 bytes each, whatever the length of the table.
 class Contenders {
  public:
-  // Ties at one score beyond this many entries cannot be ranked; Rank() then says so.
-  static constexpr size_t kMaxTied = size_t{1} << 22;
+  // How the tied players are taken through the gaps: each followed (few of them), the
+  // chains counted (many), or whichever fits the table.
+  enum class Method { kChoose, kFollow, kCount };
+  // kChoose counts the chains of tables of at least this size where at least one entry in
+  // kDenseShare ties at the last place: memory then grows with the table, by under half a
+  // byte an entry, and time by one step a chain.
+  static constexpr uint64_t kDenseFrom = uint64_t{1} << 16;
+  static constexpr uint64_t kDenseShare = 64;
 
-  explicit Contenders(size_t places, size_t max_tied = kMaxTied);
+  // `size`, when known, is how many entries will be offered.
+  explicit Contenders(size_t places, Method method = Method::kChoose, uint64_t size = 0);
 
-  // The next entry of the table; its 30-byte `name` is read only if the entry is kept. A
-  // minus zero is taken as zero, with which it ties.
-  void Offer(float score, const char* name) {
+  // Takes the next entry on its stored score `raw` alone, when that tells where it goes: below
+  // the last place's score so far (dropped) or exactly at it (tied). Returns false, taking
+  // nothing, for any other (a score out of range or not a number among them), which is then
+  // rounded and offered.
+  bool TakesAsStored(float raw) {
+    if (in_order_) {
+      // A tie with the last entry, itself at the threshold, keeps the order.
+      if (raw != threshold_ || last_score_ != threshold_ || !(raw >= kLowestScore)) return false;
+    } else if (raw < pass_below_ && raw >= kLowestScore) {
+      ++offered_;
+      return true;
+    } else if (raw != threshold_ || !(raw >= kLowestScore)) {
+      // The threshold is minus infinity until the first places are known, and no score may
+      // be that.
+      return false;
+    }
+    tied_.Add(offered_++);
+    return true;
+  }
+
+  // The next entry of the table, its score rounded. A minus zero is taken as zero, with
+  // which it ties.
+  [[gnu::always_inline]] void Offer(float score) {
     const uint64_t position = offered_++;
     score += 0.0f;
     if (in_order_) {
-      if (score <= last_score_) {
+      if (score > last_score_) {
+        in_order_ = false;
+      } else {
         last_score_ = score;
-        OfferInOrder(position, score, name);
-        return;
       }
-      BreakOrder();
     }
-    if (score >= threshold_) Keep(position, score, name);
+    if (score < threshold_) return;
+    if (score == threshold_) {
+      tied_.Add(position);
+      return;
+    }
+    // Kept in arrays of their full length, so that keeping one is two stores.
+    rising_ = rising_ && (high_count_ == 0 || score >= high_score_[high_count_ - 1]);
+    high_position_[high_count_] = position;
+    high_score_[high_count_] = score;
+    if (++high_count_ == raise_at_) Raise();
   }
 
   uint64_t offered() const { return offered_; }
 
-  // The first places of the ranking of the entries offered, as a table of that many
-  // positions. A run-time error (overflow) when too many entries tie for the last place to
-  // tell which of them reach it.
-  RankTable Rank();
+  // The first places of the ranking of the entries offered, in order.
+  std::vector<Place> Rank();
 
  private:
-  void OfferInOrder(uint64_t position, float score, const char* name);
-  void BreakOrder();
-  void Keep(uint64_t position, float score, const char* name);
-  void Prune();
-  // The places-th highest score among the entries kept and the run.
-  float PlaceScore();
-  uint32_t AddName(const char* name);
+  static constexpr float kLowestScore = -2147483648.0f;
+
+  // Moves the last place's score up to the places-th highest of the entries above it.
+  void Raise();
+  // The entries above the threshold, names being positions.
+  std::vector<Leader> High() const;
 
   size_t places_;
-  size_t max_tied_;
+  Method method_;
   uint64_t offered_ = 0;
-  // While every entry so far is at or below the one before, the table is in order: its first
-  // places are its first entries, and ties at the last place's score after them form one run.
+  // While every entry so far is at or below the one before, the table is in order and its
+  // first places are its first entries.
   bool in_order_ = true;
   float last_score_ = std::numeric_limits<float>::infinity();
-  uint64_t run_begin_ = 0;
-  uint64_t run_length_ = 0;
-  float run_score_ = 0;
-  std::vector<uint32_t> run_names_;  // the run's first entries' names
-  // Entries at or above the threshold, in order of position; names index into names_.
+  // The last place's score so far, or below it: every entry at or above it is kept.
   float threshold_ = -std::numeric_limits<float>::infinity();
-  std::vector<Leader> kept_;
-  std::vector<PlayerName> names_;
-  size_t prune_at_;
-  // Entries at this score were dropped once too many tied there; fatal only if it stays the
-  // last place's score.
-  bool dropped_ties_ = false;
-  float dropped_score_ = 0;
+  float pass_below_ = -std::numeric_limits<float>::infinity();
+  // Above the threshold, in order of position; the threshold is raised once there are this
+  // many, so that each raise costs little per entry.
+  size_t raise_at_;
+  std::vector<uint64_t> high_position_;
+  std::vector<float> high_score_;
+  size_t high_count_ = 0;
+  bool rising_ = true;  // every score kept is at or above the one kept before
+  std::vector<float> scratch_;
+  PositionRuns tied_;  // at the threshold
 };
 
 }  // namespace skeldrin

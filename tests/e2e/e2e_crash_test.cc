@@ -52,12 +52,15 @@ int RunIn(const std::string& dir, const std::vector<std::string>& argv) {
 }
 
 // The strace command line that runs `program` and kills it on entering its `nth` `call`.
+// The leak checker of a sanitizer build refuses to run under ptrace, so it is off there.
 std::vector<std::string> KilledAt(const std::string& program, const std::string& call, int nth) {
   return {kStrace,
           "-f",
           "-qq",
           "-o",
           "/dev/null",
+          "-E",
+          "ASAN_OPTIONS=detect_leaks=0",
           "-e",
           "inject=" + call + ":signal=KILL:when=" + std::to_string(nth),
           "--",

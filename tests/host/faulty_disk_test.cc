@@ -41,7 +41,7 @@ std::string RunSession(host::FaultyDisk& disk, const testing_support::TempDir& d
     note("sync", disk.Sync(fd, false));
     note("close", disk.Close(fd));
   }
-  note("rename", disk.Rename(dir.File("a.txt"), dir.File("c.txt")));
+  note("rename", disk.RenameAt(AT_FDCWD, dir.File("a.txt"), AT_FDCWD, dir.File("c.txt"), 0));
   note("setattr", disk.SetAttribute(dir.File("c.txt"), "user.test", "1", 0));
   return failed;
 }

@@ -165,8 +165,8 @@ class CursorAtEachKey : public pc::KeySource {
 };
 
 TEST_F(CategoryEditorTest, CursorShowsInTheFieldsOnly) {
-  CursorAtEachKey keys(headless_, machine_.memory);
-  machine_.Plug(&headless_, &keys, &headless_, &headless_);
+  CursorAtEachKey keys(headless, machine.memory);
+  machine.Plug(&headless, &keys, &headless, &headless);
   OpenEditor();
   Fields({"12", "t", "1", "w"});
   ExitProgram();

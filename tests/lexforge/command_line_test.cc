@@ -25,6 +25,7 @@
 #include "runtime/errors.h"
 #include "runtime/session.h"
 #include "tests/support/case_name.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_disks.h"
 
@@ -251,18 +252,15 @@ TEST(LexforgeCommandLineTest, CheckReportsEveryFileAndChangesNone) {
 
 // --- --make on a machine -------------------------------------------------------------------
 
-class MakeCategoryTest : public ::testing::Test {
+class MakeCategoryTest : public ::testing::Test, public testing_support::HeadlessPc<> {
  protected:
-  MakeCategoryTest() {
-    headless_.PlugInto(machine_);
-    machine_.PlugDisk(&disk_);
-  }
+  MakeCategoryTest() { machine.PlugDisk(&disk_); }
 
   // A whole --make on the machine; the status it ends with.
   int Make(const std::string& number, const std::string& title, const std::string& words) {
     dir_.Write("words.txt", words);
     messages_.clear();
-    runtime::Session session(machine_);
+    runtime::Session session(machine);
     const runtime::ProgramResult result = runtime::RunProgram([&] {
       lexforge::MakeCategory(number, title, dir_.File("words.txt"), "words.txt", messages_);
     });
@@ -271,8 +269,6 @@ class MakeCategoryTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir_;
-  pc::Machine machine_;
-  host::Headless headless_;
   host::FaultyDisk disk_{host::SystemDisk()};
   std::vector<std::string> messages_;
 };
@@ -339,12 +335,10 @@ TEST_P(MakeInterruptedTest, ASignalAtAnyDiskCallLeavesTheOldOrTheNewFile) {
   const std::string made = Lines({"NEW", "3", "ONE", "TWO", "THREE"});
   dir.Write("words.txt", "one\ntwo\nthree\n");
   auto make = [&](pc::Disk& disk) {
-    pc::Machine machine;
-    host::Headless headless;
-    headless.PlugInto(machine);
-    machine.PlugDisk(&disk);
+    testing_support::HeadlessPc<> pc;
+    pc.machine.PlugDisk(&disk);
     std::vector<std::string> messages;
-    runtime::Session session(machine);
+    runtime::Session session(pc.machine);
     return runtime::RunProgram(
                [&] { lexforge::MakeCategory("5", "new", "words.txt", "words.txt", messages); })
         .status;

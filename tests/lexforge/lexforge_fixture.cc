@@ -9,11 +9,10 @@
 
 namespace lexforge_test {
 
-LexForgeTest::LexForgeTest(pc::Adapter adapter) : machine_(adapter) {
-  headless_.PlugInto(machine_);
+LexForgeTest::LexForgeTest(pc::Adapter adapter) : HeadlessPc(adapter) {
   // Every key comes from the script, so a few empty polls mean the program waits for more.
-  headless_.SetIdleAllowance(20);
-  session_.emplace(machine_);
+  headless.SetIdleAllowance(20);
+  session_.emplace(machine);
 }
 
 void LexForgeTest::Keys(std::string_view script) {
@@ -24,10 +23,10 @@ void LexForgeTest::Keys(std::string_view script) {
       const std::string_view name = script.substr(1, close - 1);
       const std::optional<pc::Key> key = testing_support::KeyNamed(name);
       ASSERT_TRUE(key.has_value()) << "unknown key {" << name << "}";
-      headless_.Press(*key);
+      headless.Press(*key);
       script.remove_prefix(close + 1);
     } else {
-      headless_.Type(script.substr(0, 1));
+      headless.Type(script.substr(0, 1));
       script.remove_prefix(1);
     }
   }
@@ -49,14 +48,14 @@ void LexForgeTest::Run() {
   }
 }
 
-std::string LexForgeTest::Screen() const { return testing_support::ScreenText(machine_.memory); }
+std::string LexForgeTest::Screen() const { return testing_support::ScreenText(machine.memory); }
 
 std::string LexForgeTest::Colours() const {
   std::string out;
   for (int row = 1; row <= 25; ++row) {
     if (row > 1) out += '\n';
     for (int column = 1; column <= 80; ++column) {
-      const auto found = kLegend.find(testing_support::CellAttr(machine_.memory, row, column));
+      const auto found = kLegend.find(testing_support::CellAttr(machine.memory, row, column));
       out += found == kLegend.end() ? '?' : found->second;
     }
   }
@@ -64,7 +63,7 @@ std::string LexForgeTest::Colours() const {
 }
 
 int LexForgeTest::Beeps() const {
-  const auto& tones = headless_.tones();
+  const auto& tones = headless.tones();
   EXPECT_EQ(tones.size() % 3, 0u) << "a sound that is not the refusal sound";
   for (size_t i = 0; i + 2 < tones.size(); i += 3) {
     EXPECT_EQ(tones[i].hertz, 1000);

@@ -14,12 +14,13 @@
 #include "runtime/errors.h"
 #include "runtime/session.h"
 #include "tests/lexforge/title_picture.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace lexforge_test {
 
 // One run of the program per test, in a fresh working directory.
-class LexForgeTest : public ::testing::Test {
+class LexForgeTest : public ::testing::Test, public testing_support::HeadlessPc<> {
  protected:
   explicit LexForgeTest(pc::Adapter adapter = pc::Adapter::kColour);
 
@@ -45,8 +46,6 @@ class LexForgeTest : public ::testing::Test {
   int Beeps() const;
 
   testing_support::TempDir dir_;
-  pc::Machine machine_;
-  host::Headless headless_;
   std::optional<runtime::Session> session_;
   runtime::ProgramResult result_;
   bool finished_ = false;  // the program ended rather than running out of keys

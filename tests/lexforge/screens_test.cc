@@ -34,7 +34,7 @@ class MonochromeTitleScreenTest : public LexForgeTest {
 TEST_F(MonochromeTitleScreenTest, StartUpDrawsIntoTheMonochromeBuffer) {
   Run();
   ASSERT_FALSE(finished_);
-  ASSERT_EQ(machine_.memory.ActiveTextSegment(), pc::kMonoTextSegment);
+  ASSERT_EQ(machine.memory.ActiveTextSegment(), pc::kMonoTextSegment);
   EXPECT_EQ(Screen(), Picture(kTitleScreen));
   EXPECT_EQ(Colours(), Picture(kTitleColours));
 }
@@ -100,12 +100,12 @@ TEST_P(ExitTest, LeavesBlankLightGreyScreenAndEndsRegularly) {
   EXPECT_EQ(result_.message, "");
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      ASSERT_EQ(CellChar(machine_.memory, row, column), ' ') << row << "," << column;
-      ASSERT_EQ(CellAttr(machine_.memory, row, column), 0x07) << row << "," << column;
+      ASSERT_EQ(CellChar(machine.memory, row, column), ' ') << row << "," << column;
+      ASSERT_EQ(CellAttr(machine.memory, row, column), 0x07) << row << "," << column;
     }
   }
-  EXPECT_EQ(machine_.memory.CursorRow(), 1);
-  EXPECT_EQ(machine_.memory.CursorColumn(), 1);
+  EXPECT_EQ(machine.memory.CursorRow(), 1);
+  EXPECT_EQ(machine.memory.CursorColumn(), 1);
   EXPECT_EQ(Beeps(), GetParam().beeps);
   EXPECT_EQ(dir_.Listing(), "");
 }
@@ -178,8 +178,8 @@ TEST_F(CategoryEditorScreenTest, OpensOnTheCategoryNumber) {
                 "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..|",
                 "................................................................................|",
             }));
-  EXPECT_EQ(machine_.memory.CursorRow(), 9);
-  EXPECT_EQ(machine_.memory.CursorColumn(), 41);
+  EXPECT_EQ(machine.memory.CursorRow(), 9);
+  EXPECT_EQ(machine.memory.CursorColumn(), 41);
 }
 
 TEST_F(CategoryEditorScreenTest, TypedKeysShowInCapitalsWhiteOnMagenta) {
@@ -187,10 +187,10 @@ TEST_F(CategoryEditorScreenTest, TypedKeysShowInCapitalsWhiteOnMagenta) {
   Keys("ab");
   Run();
   ASSERT_FALSE(finished_);
-  EXPECT_EQ(ScreenText(machine_.memory, 9, 41, 9, 64), "AB" + std::string(22, ' '));
+  EXPECT_EQ(ScreenText(machine.memory, 9, 41, 9, 64), "AB" + std::string(22, ' '));
   for (int column = 41; column <= 64; ++column)
-    EXPECT_EQ(CellAttr(machine_.memory, 9, column), 0x5F);
-  EXPECT_EQ(machine_.memory.CursorColumn(), 43);
+    EXPECT_EQ(CellAttr(machine.memory, 9, column), 0x5F);
+  EXPECT_EQ(machine.memory.CursorColumn(), 43);
 }
 
 TEST_F(CategoryEditorScreenTest, AcceptedValueStaysRedOnCyanAndTitleIsAsked) {
@@ -198,16 +198,16 @@ TEST_F(CategoryEditorScreenTest, AcceptedValueStaysRedOnCyanAndTitleIsAsked) {
   Keys("5\r");
   Run();
   ASSERT_FALSE(finished_);
-  EXPECT_EQ(ScreenText(machine_.memory, 9, 12, 10, 71),
+  EXPECT_EQ(ScreenText(machine.memory, 9, 12, 10, 71),
             "  Number For This Category:  5                              \n"
             "   Title For This Category:                                 ");
-  EXPECT_EQ(CellAttr(machine_.memory, 9, 40), 0x31);
+  EXPECT_EQ(CellAttr(machine.memory, 9, 40), 0x31);
   for (int column = 41; column <= 64; ++column) {
-    EXPECT_EQ(CellAttr(machine_.memory, 9, column), 0x34) << column;
-    EXPECT_EQ(CellAttr(machine_.memory, 10, column), 0x5F) << column;
+    EXPECT_EQ(CellAttr(machine.memory, 9, column), 0x34) << column;
+    EXPECT_EQ(CellAttr(machine.memory, 10, column), 0x5F) << column;
   }
-  EXPECT_EQ(machine_.memory.CursorRow(), 10);
-  EXPECT_EQ(machine_.memory.CursorColumn(), 41);
+  EXPECT_EQ(machine.memory.CursorRow(), 10);
+  EXPECT_EQ(machine.memory.CursorColumn(), 41);
 }
 
 TEST_F(CategoryEditorScreenTest, WordLoopCountsDownBesideARedOnBlueField) {
@@ -215,13 +215,13 @@ TEST_F(CategoryEditorScreenTest, WordLoopCountsDownBesideARedOnBlueField) {
   Fields({"5", "t", "10"});
   Run();
   ASSERT_FALSE(finished_);
-  EXPECT_EQ(ScreenText(machine_.memory, 13, 12, 13, 65),
+  EXPECT_EQ(ScreenText(machine.memory, 13, 12, 13, 65),
             "       Enter The Next Word:  " + std::string(25, ' '));
-  EXPECT_EQ(ScreenText(machine_.memory, 15, 12, 15, 39), "Number Of Word(s) Left   10 ");
+  EXPECT_EQ(ScreenText(machine.memory, 15, 12, 15, 39), "Number Of Word(s) Left   10 ");
   for (int column = 41; column <= 65; ++column)
-    EXPECT_EQ(CellAttr(machine_.memory, 13, column), 0x14);
-  EXPECT_EQ(CellAttr(machine_.memory, 15, 12), 0x31);
-  EXPECT_EQ(CellAttr(machine_.memory, 15, 37), 0x34);
+    EXPECT_EQ(CellAttr(machine.memory, 13, column), 0x14);
+  EXPECT_EQ(CellAttr(machine.memory, 15, 12), 0x31);
+  EXPECT_EQ(CellAttr(machine.memory, 15, 37), 0x34);
   // The category file is still unwritten: the old one, if any, stays until the last word.
   EXPECT_FALSE(dir_.Exists("CAT05.DAT"));
 }
@@ -232,10 +232,10 @@ TEST_F(CategoryEditorScreenTest, WordAcceptedClearsTheFieldAndCountsDown) {
   Run();
   ASSERT_FALSE(finished_);
   // The shorter count is followed by a blank that covers the longer one.
-  EXPECT_EQ(ScreenText(machine_.memory, 15, 36, 15, 39), " 9  ");
-  EXPECT_EQ(ScreenText(machine_.memory, 13, 41, 13, 65), std::string(25, ' '));
-  EXPECT_EQ(machine_.memory.CursorRow(), 13);
-  EXPECT_EQ(machine_.memory.CursorColumn(), 41);
+  EXPECT_EQ(ScreenText(machine.memory, 15, 36, 15, 39), " 9  ");
+  EXPECT_EQ(ScreenText(machine.memory, 13, 41, 13, 65), std::string(25, ' '));
+  EXPECT_EQ(machine.memory.CursorRow(), 13);
+  EXPECT_EQ(machine.memory.CursorColumn(), 41);
 }
 
 // A number the 16-bit fields cannot hold is refused with the refusal sound and asked again.
@@ -256,11 +256,11 @@ TEST_P(RefusedNumberTest, BeepsAndShowsTheFieldEmptyAgain) {
   ASSERT_FALSE(finished_);
   EXPECT_EQ(Beeps(), 1);
   const int row = GetParam().row;
-  EXPECT_EQ(ScreenText(machine_.memory, row, 41, row, 64), std::string(24, ' '));
+  EXPECT_EQ(ScreenText(machine.memory, row, 41, row, 64), std::string(24, ' '));
   for (int column = 41; column <= 64; ++column)
-    EXPECT_EQ(CellAttr(machine_.memory, row, column), 0x5F);
-  EXPECT_EQ(machine_.memory.CursorRow(), row);
-  EXPECT_EQ(machine_.memory.CursorColumn(), 41);
+    EXPECT_EQ(CellAttr(machine.memory, row, column), 0x5F);
+  EXPECT_EQ(machine.memory.CursorRow(), row);
+  EXPECT_EQ(machine.memory.CursorColumn(), 41);
   EXPECT_EQ(dir_.Listing(), "");
 }
 
@@ -280,9 +280,9 @@ TEST_F(InformationPageTest, OpensWithTheFirstEightLinesAndItsShadow) {
   Keys("\r");
   Run();
   ASSERT_FALSE(finished_);
-  EXPECT_EQ(ScreenText(machine_.memory, 12, 8, 12, 49),
+  EXPECT_EQ(ScreenText(machine.memory, 12, 8, 12, 49),
             " INFORMATION  - PgUp, PgDn or ESC to Exit ");
-  EXPECT_EQ(ScreenText(machine_.memory, 13, 6, 20, 71),
+  EXPECT_EQ(ScreenText(machine.memory, 13, 6, 20, 71),
             Picture({
                 "                                                                  |",
                 "   This is a pretty self explanatory program.  I don't think it   |",
@@ -293,11 +293,11 @@ TEST_F(InformationPageTest, OpensWithTheFirstEightLinesAndItsShadow) {
                 "basically.  You may onle specify up to 24 characters for a cat-   |",
                 "egory title.  Each word can be up to 26 characters long.  You     |",
             }));
-  EXPECT_EQ(CellAttr(machine_.memory, 14, 6), 0x1F);
-  EXPECT_EQ(CellAttr(machine_.memory, 12, 5), 0x1A);
-  for (int row = 13; row <= 22; ++row) EXPECT_EQ(CellAttr(machine_.memory, row, 4), 0x00) << row;
+  EXPECT_EQ(CellAttr(machine.memory, 14, 6), 0x1F);
+  EXPECT_EQ(CellAttr(machine.memory, 12, 5), 0x1A);
+  for (int row = 13; row <= 22; ++row) EXPECT_EQ(CellAttr(machine.memory, row, 4), 0x00) << row;
   for (int column = 4; column <= 69; ++column) {
-    EXPECT_EQ(CellAttr(machine_.memory, 22, column), 0x00) << column;
+    EXPECT_EQ(CellAttr(machine.memory, 22, column), 0x00) << column;
   }
 }
 
@@ -306,7 +306,7 @@ TEST_F(InformationPageTest, PagedToTheEndShowsTheSupportLines) {
   Keys("\r{PgDn}{PgDn}{PgDn}");
   Run();
   ASSERT_FALSE(finished_);
-  EXPECT_EQ(ScreenText(machine_.memory, 13, 6, 20, 71),
+  EXPECT_EQ(ScreenText(machine.memory, 13, 6, 20, 71),
             Picture({
                 "For future releases or Support :                                  |",
                 "                                                                  |",

@@ -15,6 +15,7 @@
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
 #include "pc/dos.h"
+#include "pc/dos_drives.h"
 #include "pc/dos_search.h"
 #include "pc/machine.h"
 #include "tests/support/case_name.h"

@@ -199,7 +199,7 @@ TEST_P(OutputCrashTest, TheNextRunLeavesOneWholeFileAndNothingElse) {
       } catch (const runtime::RuntimeError&) {
       }
       session.files().DiscardAll();
-      session.warnings.clear();
+      session.TakeWarnings();
       machine.PlugDisk(&base);
       if (next_commits) {
         WriteCategory("NEXT");
@@ -211,7 +211,7 @@ TEST_P(OutputCrashTest, TheNextRunLeavesOneWholeFileAndNothingElse) {
         (got == "OLD\r\n" ? undone : finished)++;
       }
       EXPECT_EQ(dir.Listing(), "CAT05.DAT");
-      EXPECT_TRUE(session.warnings.empty()) << session.warnings.front();
+      EXPECT_TRUE(session.warnings().empty()) << session.warnings().front();
     }
   }
   EXPECT_GT(finished, 0);
@@ -449,6 +449,12 @@ TEST_F(FilesTest, RecordViewsHoldWholeRecordsInOrder) {
   EXPECT_GT(views, 1);
   EXPECT_EQ(ErrorOf([&] { runtime::ReadRecords(1, kRecords + 1, 1); }),
             runtime::ErrorCode::kInputPastEnd);
+  // Back and forth once the walk is done, across the reads' boundaries.
+  std::string record;
+  for (const int r : {1, kRecords, 656, 655, 657, 2, kRecords - 1}) {
+    runtime::ReadRecord(1, r, record);
+    EXPECT_EQ(record, bytes.substr(static_cast<size_t>(r - 1) * 100, 100)) << r;
+  }
 }
 
 TEST_F(FilesTest, MissingRecordFileReadsEmptyAndIsNotCreated) {

@@ -7,6 +7,7 @@
 
 #include "runtime/console.h"
 #include "tests/scrnutil/toolkit_fixture.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
 
 namespace {
@@ -99,12 +100,9 @@ TEST_F(ScreenSaveTest, WindowOverTheScreenIsTakenAwayAgain) {
   EXPECT_EQ(CellAttr(machine.memory, 10, 30), (9 * 80 + 29) % 127 + 1);
 }
 
-class MonochromeScreenSaveTest : public ::testing::Test {
+class MonochromeScreenSaveTest : public testing_support::MachineTest {
  protected:
-  MonochromeScreenSaveTest() { headless.PlugInto(machine); }
-  pc::Machine machine{pc::Adapter::kMonochrome};
-  host::Headless headless;
-  runtime::Session session{machine};
+  MonochromeScreenSaveTest() : testing_support::MachineTest(pc::Adapter::kMonochrome) {}
 };
 
 TEST_F(MonochromeScreenSaveTest, WorksOnTheMonochromeBuffer) {

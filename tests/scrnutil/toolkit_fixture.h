@@ -10,8 +10,8 @@
 
 #include "host/headless.h"
 #include "pc/machine.h"
-#include "runtime/session.h"
 #include "tests/support/keys.h"
+#include "tests/support/machine_fixture.h"
 
 namespace scrnutil_test {
 
@@ -26,10 +26,8 @@ class WatchedHeadless : public host::Headless {
   std::function<void(const pc::Memory&)> on_present;
 };
 
-class ToolkitTest : public ::testing::Test {
+class ToolkitTest : public testing_support::SessionTest<WatchedHeadless> {
  protected:
-  ToolkitTest() { headless.PlugInto(machine); }
-
   // Every cell of the active buffer: character c in attribute a.
   void FillScreen(char c, uint8_t a) {
     auto text = machine.memory.ActiveText();
@@ -59,10 +57,6 @@ class ToolkitTest : public ::testing::Test {
   }
   // Number of ErrorBeep sounds so far (three tones each).
   size_t Beeps() const { return headless.tones().size() / 3; }
-
-  pc::Machine machine;
-  WatchedHeadless headless;
-  runtime::Session session{machine};
 };
 
 // A CP437 byte string from codes.

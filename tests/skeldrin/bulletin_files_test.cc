@@ -27,6 +27,7 @@
 #include "runtime/session.h"
 #include "skeldrin/skeldrin.h"
 #include "tests/support/case_name.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_disks.h"
 
@@ -55,10 +56,8 @@ const char kOldPlain[] = "old plain\r\n";
 const char kOldAnsi[] = "old ansi\r\n";
 const char kGameListing[] = "TVBULL.ANS TVBULL.TXT player.dat tarnvex.cnf";
 
-class BulletinFilesTest : public ::testing::Test {
+class BulletinFilesTest : public ::testing::Test, public testing_support::HeadlessPc<> {
  protected:
-  BulletinFilesTest() { host_.PlugInto(machine_); }
-
   // A game directory with last run's bulletins in place.
   void Game(const std::string& player = "Amy", const std::string& ansi = "TVBULL.ANS",
             const std::string& plain = "TVBULL.TXT") {
@@ -72,7 +71,7 @@ class BulletinFilesTest : public ::testing::Test {
   }
 
   int Run() {
-    runtime::Session session(machine_);
+    runtime::Session session(machine);
     failure_.clear();
     runtime::ProgramResult result = runtime::RunProgram([this] { skeldrin::Run(failure_); });
     warnings_ = std::move(result.warnings);
@@ -88,8 +87,6 @@ class BulletinFilesTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  pc::Machine machine_;
-  host::Headless host_;
   std::string failure_;
   std::vector<std::string> warnings_;
 };
@@ -250,7 +247,7 @@ class BulletinPairTest : public BulletinFilesTest,
   // it makes, counted on `counting`.
   Pair Reference(host::FaultyDisk& counting) {
     Game();
-    machine_.PlugDisk(&counting);
+    machine.PlugDisk(&counting);
     EXPECT_EQ(Run(), kSuccess) << failure_;
     EXPECT_EQ(dir_.Listing(), kGameListing);
     return {dir_.Read("TVBULL.TXT"), dir_.Read("TVBULL.ANS")};
@@ -273,7 +270,7 @@ TEST_P(BulletinPairTest, AFailedDiskCallLeavesBothOldBulletins) {
       OldBulletins();
       host::FaultyDisk faulty(base_);
       faulty.Inject({kind, EIO, nth});
-      machine_.PlugDisk(&faulty);
+      machine.PlugDisk(&faulty);
       const int status = Run();
       // Only calls whose failure costs nothing may let the run succeed unremarked: keeping
       // the old file's owner and mode, closing what was only read, letting a lock go, a name
@@ -309,7 +306,7 @@ TEST_P(BulletinPairTest, ASignalAtAnyDiskCallLeavesOneRunsPairAndNoTemporaryFile
   int calls = 0;
   HookDisk count_all(base_, [&](const char*) { ++calls; });
   OldBulletins();
-  machine_.PlugDisk(&count_all);
+  machine.PlugDisk(&count_all);
   ASSERT_EQ(Run(), kSuccess);
   int old_pairs = 0;
   int new_pairs = 0;
@@ -324,7 +321,7 @@ TEST_P(BulletinPairTest, ASignalAtAnyDiskCallLeavesOneRunsPairAndNoTemporaryFile
       HookDisk hook(base_, [&](const char*) {
         if (++seen == at) raise(SIGTERM);
       });
-      machine_.PlugDisk(&hook);
+      machine.PlugDisk(&hook);
       _exit(Run() == kSuccess ? 0 : 1);
     }
     int status = 0;
@@ -360,9 +357,9 @@ TEST_P(BulletinPairTest, ACrashAtAnyDiskCallIsPutRightByTheNextRun) {
       dir_.Write("player.dat", Player("Amy", 12));
       host::FaultyDisk crashing(base_);
       crashing.CrashAfter(after);
-      machine_.PlugDisk(&crashing);
+      machine.PlugDisk(&crashing);
       Run();
-      machine_.PlugDisk(&base_);
+      machine.PlugDisk(&base_);
       dir_.Write("player.dat", Player("Bob", next_commits ? 99 : std::nanf("")));
       if (next_commits) {
         EXPECT_EQ(Run(), kSuccess) << failure_;
@@ -406,7 +403,7 @@ TEST_F(BulletinFilesTest, WhenUndoingFailsTooTheOldFileIsKeptAndTheNextRunPutsIt
   host::FaultyDisk faulty(host::SystemDisk());
   faulty.Inject({host::DiskOp::kLink, EIO, 2});
   faulty.Inject({host::DiskOp::kRename, EIO, 2});
-  machine_.PlugDisk(&faulty);
+  machine.PlugDisk(&faulty);
   EXPECT_EQ(Run(), kBulletinError);
   const std::string kept = HiddenFile(dir_);
   ASSERT_NE(kept, "") << dir_.Listing();
@@ -418,7 +415,7 @@ TEST_F(BulletinFilesTest, WhenUndoingFailsTooTheOldFileIsKeptAndTheNextRunPutsIt
   EXPECT_EQ(dir_.Read("TVBULL.ANS"), kOldAnsi);
   EXPECT_TRUE(dir_.Exists(".tv-commit"));
 
-  machine_.PlugDisk(&host::SystemDisk());
+  machine.PlugDisk(&host::SystemDisk());
   dir_.Write("player.dat", Player("Bob", std::nanf("")));
   EXPECT_EQ(Run(), kPlayerFileError);
   ExpectOneRunsPair(false, "", "");
@@ -430,7 +427,7 @@ TEST_F(BulletinFilesTest, ALeftoverThatCannotBeRemovedIsAWarningAndTheNextRunRem
   Game();
   host::FaultyDisk faulty(host::SystemDisk());
   faulty.Inject({host::DiskOp::kUnlink, EIO, 1});
-  machine_.PlugDisk(&faulty);
+  machine.PlugDisk(&faulty);
   EXPECT_EQ(Run(), kSuccess) << failure_;
   const std::string left = HiddenFile(dir_);
   ASSERT_NE(left, "") << dir_.Listing();
@@ -440,7 +437,7 @@ TEST_F(BulletinFilesTest, ALeftoverThatCannotBeRemovedIsAWarningAndTheNextRunRem
   const std::string plain = dir_.Read("TVBULL.TXT");
   EXPECT_NE(plain, kOldPlain);
 
-  machine_.PlugDisk(&host::SystemDisk());
+  machine.PlugDisk(&host::SystemDisk());
   dir_.Write("player.dat", Player("Bob", std::nanf("")));
   EXPECT_EQ(Run(), kPlayerFileError);
   EXPECT_EQ(dir_.Listing(), kGameListing);
@@ -505,7 +502,7 @@ TEST_F(BulletinFilesTest, OverlappingRunsNeverMixTheirBulletins) {
       char byte = 'a';
       if (write(to_parent[1], &byte, 1) != 1 || read(to_child[0], &byte, 1) != 1) _exit(3);
     });
-    machine_.PlugDisk(&hook);
+    machine.PlugDisk(&hook);
     _exit(Run() == kSuccess ? 0 : 1);
   }
   char byte = 0;
@@ -513,7 +510,7 @@ TEST_F(BulletinFilesTest, OverlappingRunsNeverMixTheirBulletins) {
 
   {
     const TempDir other;  // entered: run B's game directory
-    machine_.drives.Map('G', dir_.path());
+    machine.drives.Map('G', dir_.path());
     other.Write("tarnvex.cnf", Configuration("G:\\TVBULL.ANS", "G:\\TVBULL.TXT"));
     other.Write("player.dat", Player("Bob", 99));
     EXPECT_EQ(Run(), kBulletinsLocked) << failure_;

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "host/headless.h"
 #include "pc/machine.h"
 #include "runtime/errors.h"
 #include "runtime/session.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace skeldrin {
@@ -53,22 +53,18 @@ TEST(PlayerRecordTest, CountsOnlyWholeRecords) {
   for (const auto& c : cases) EXPECT_EQ(PlayerRecordCount(c.length), c.records) << c.length;
 }
 
-class ReadConfigurationTest : public ::testing::Test {
+class ReadConfigurationTest : public ::testing::Test, public testing_support::HeadlessPc<> {
  protected:
-  ReadConfigurationTest() { host_.PlugInto(machine_); }
-
   // Reads tarnvex.cnf holding `text`; the items, or the error's code.
   runtime::ProgramResult Read(const std::string& text, Configuration& config) {
     dir_.Write("tarnvex.cnf", text);
-    runtime::Session session(machine_);
+    runtime::Session session(machine);
     runtime::SetErrorTrap(
         [](const runtime::RuntimeError& e) { runtime::EndProgram(static_cast<int>(e.code())); });
     return runtime::RunProgram([&] { config = ReadConfiguration("tarnvex.cnf"); });
   }
 
   testing_support::TempDir dir_;
-  pc::Machine machine_;
-  host::Headless host_;
 };
 
 TEST_F(ReadConfigurationTest, ReadsTenItemsAndNoMore) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/errors.h"
 #include "skeldrin/rank_table.h"
 #include "tests/support/case_name.h"
 
@@ -44,23 +43,18 @@ std::string Literal(const std::vector<float>& scores) {
   return Picture(entries, kPlaces);
 }
 
-PlayerName NameOf(size_t i) {
-  PlayerName name;
-  name.fill(' ');
-  const std::string text = std::to_string(i);
-  text.copy(name.data(), name.size());
-  return name;
-}
-
-// The same table offered entry by entry, as the player file reader does, then ranked.
-std::string Gathered(const std::vector<float>& scores, size_t max_tied = Contenders::kMaxTied) {
-  Contenders contenders(kPlaces, max_tied);
-  for (size_t i = 0; i < scores.size(); ++i) contenders.Offer(scores[i], NameOf(i).data());
-  const RankTable table = contenders.Rank();
+// The same table taken entry by entry, as the player file reader takes it (on the stored
+// score where that tells, offered otherwise), then ranked, with the tied players followed one
+// by one or counted chain by chain.
+std::string Gathered(const std::vector<float>& scores, Contenders::Method method,
+                     bool size_known = true) {
+  Contenders contenders(kPlaces, method, size_known ? scores.size() : 0);
+  for (const float score : scores) {
+    if (!contenders.TakesAsStored(score)) contenders.Offer(score);
+  }
   std::vector<RankEntry> first;
-  for (size_t p = 1; p <= table.size(); ++p) {
-    const std::string name(table.Name(p));
-    first.push_back({table.Score(p), static_cast<uint32_t>(std::stoul(name))});
+  for (const Place& place : contenders.Rank()) {
+    first.push_back({place.score, static_cast<uint32_t>(place.position)});
   }
   return Picture(first, kPlaces);
 }
@@ -71,7 +65,11 @@ void ExpectSameFirstPlaces(const std::vector<float>& scores, const std::string& 
   // The reader takes minus zero as zero, which ties with it alike.
   std::vector<float> plain = scores;
   for (float& s : plain) s += 0.0f;
-  ASSERT_EQ(Gathered(plain), Literal(plain)) << what;
+  const std::string plain_literal = Literal(plain);
+  ASSERT_EQ(Gathered(plain, Contenders::Method::kFollow), plain_literal) << what << ", followed";
+  ASSERT_EQ(Gathered(plain, Contenders::Method::kCount), plain_literal) << what << ", counted";
+  ASSERT_EQ(Gathered(plain, Contenders::Method::kFollow, false), plain_literal)
+      << what << ", followed, the size not known";
 }
 
 // A kind of table: its scores for a size, from a random source.
@@ -146,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FirstPlacesTest, ::testing::ValuesIn(kShapes),
                          testing_support::CaseName());
 
 // A long run of ties at the start, after which the order breaks and a few higher scores
-// come: the run's first entries are among the places, and the reader kept their names.
+// come: the run's first entries are among the places.
 TEST(ContendersTest, FollowsALongRunOfTiesAfterTheOrderBreaks) {
   std::vector<float> scores(100000, 0.0f);
   scores[99990] = 5;
@@ -162,56 +160,59 @@ TEST(ContendersTest, ARunPushedOutOfThePlacesIsLetGo) {
   ExpectSameFirstPlaces(scores, "run pushed out");
 }
 
-// More ties than the reader follows: ranked all the same when higher scores push them out of
-// the places later, refused (overflow) when they stay there, never ranked wrongly.
-struct TooManyTiedCase {
+// Tables large enough for the reader to choose how it ranks, against the full sort (the
+// exchange steps themselves would take too long on some of them).
+struct LargeCase {
   const char* name;
-  std::vector<float> scores;
-  bool refused;
+  size_t size;
+  std::function<float(size_t i, std::mt19937& random)> score;
 };
 
-std::vector<float> TiedThen(size_t ties, bool in_order, std::vector<float> tail) {
-  std::vector<float> scores(ties, -1.0f);
-  if (!in_order) scores[ties / 2] = 0.0f;
-  scores.insert(scores.end(), tail.begin(), tail.end());
-  return scores;
+void PrintTo(const LargeCase& c, std::ostream* out) { *out << c.name; }
+
+class LargeTableTest : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeTableTest, MatchTheFullSort) {
+  const LargeCase& c = GetParam();
+  std::mt19937 random(1994);
+  std::vector<float> scores(c.size);
+  for (size_t i = 0; i < c.size; ++i) scores[i] = c.score(i, random);
+  std::vector<RankEntry> sorted = Entries(scores);
+  SortRankTable(sorted);
+  const std::string full = Picture(sorted, kPlaces);
+  EXPECT_EQ(Gathered(scores, Contenders::Method::kChoose), full);
+  EXPECT_EQ(Gathered(scores, Contenders::Method::kFollow), full);
+  EXPECT_EQ(Gathered(scores, Contenders::Method::kCount), full);
 }
 
-void PrintTo(const TooManyTiedCase& c, std::ostream* out) { *out << c.name; }
-
-class TooManyTiedTest : public ::testing::TestWithParam<TooManyTiedCase> {};
-
-TEST_P(TooManyTiedTest, AreRankedOrRefused) {
-  const TooManyTiedCase& c = GetParam();
-  constexpr size_t kCap = 1000;
-  if (c.refused) {
-    try {
-      Gathered(c.scores, kCap);
-      ADD_FAILURE() << "ranked";
-    } catch (const runtime::RuntimeError& e) {
-      EXPECT_EQ(e.code(), runtime::ErrorCode::kOverflow);
-      EXPECT_NE(std::string(e.what()).find("tie at score -1 "), std::string::npos) << e.what();
-    }
-  } else {
-    EXPECT_EQ(Gathered(c.scores, kCap), Literal(c.scores));
-  }
+float TiedAtTenth(size_t i, std::mt19937& random) {
+  const int roll = Uniform(random, 0, 99);
+  return float(i % 40000 == 7 ? 900 + int(i / 40000) : roll < 25 ? 100 : Uniform(random, 0, 99));
 }
-
-const std::vector<float> kTwelveHigher(12, 7.0f);
 
 INSTANTIATE_TEST_SUITE_P(
-    Contenders, TooManyTiedTest,
-    ::testing::Values(
-        TooManyTiedCase{"StayInThePlaces", TiedThen(5000, false, {5, 6, 7}), true},
-        TooManyTiedCase{"PushedOut", TiedThen(5000, false, kTwelveHigher), false},
-        TooManyTiedCase{"InOrderStayInThePlaces", TiedThen(5000, true, {-2, 5, 6}), true},
-        TooManyTiedCase{"InOrderPushedOut", TiedThen(5000, true, kTwelveHigher), false},
-        TooManyTiedCase{"InOrderToTheEnd", TiedThen(5000, true, {-2, -3}), false}),
+    Contenders, LargeTableTest,
+    ::testing::Values(LargeCase{"TiedAtTenthPowerOfTwo", size_t{1} << 18, TiedAtTenth},
+                      LargeCase{"TiedAtTenthOdd", (size_t{1} << 18) - 1, TiedAtTenth},
+                      LargeCase{"TiedAtTenthUneven", 300007, TiedAtTenth},
+                      // Nine leaders spread over the file, every other player tied below them.
+                      LargeCase{"NineLeadersEveryOtherTied", 262145,
+                                [](size_t i, std::mt19937&) {
+                                  return float(i % 29000 == 11 ? 50 : i % 2 ? 0 : -1 - int(i % 3));
+                                }},
+                      LargeCase{
+                          "SevenScores", 250000,
+                          [](size_t, std::mt19937& r) { return float(100 * Uniform(r, 0, 6)); }},
+                      // Ties gathered in one stretch near the end, the rest below.
+                      LargeCase{"TiesAtTheEnd", 200000,
+                                [](size_t i, std::mt19937& r) {
+                                  return float(i > 150000 && i % 3 ? 5 : Uniform(r, -100, 4));
+                                }}),
     testing_support::CaseName());
 
 TEST(ContendersTest, NoEntriesRankNobody) {
   Contenders contenders(kPlaces);
-  EXPECT_EQ(contenders.Rank().size(), 0u);
+  EXPECT_TRUE(contenders.Rank().empty());
 }
 
 }  // namespace

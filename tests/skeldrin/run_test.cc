@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
 #include "pc/machine.h"
 #include "runtime/errors.h"
 #include "runtime/session.h"
 #include "skeldrin/skeldrin.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
@@ -98,12 +98,10 @@ std::string AnsiLines(const std::vector<Listed>& listed) {
   return out;
 }
 
-class SkeldrinRunTest : public ::testing::Test {
+class SkeldrinRunTest : public ::testing::Test, public testing_support::HeadlessPc<> {
  protected:
-  SkeldrinRunTest() { host_.PlugInto(machine_); }
-
   int RunSkeldrin() {
-    runtime::Session session(machine_);
+    runtime::Session session(machine);
     failure_.clear();
     const runtime::ProgramResult result = runtime::RunProgram([this] { skeldrin::Run(failure_); });
     message_ = result.message;
@@ -124,11 +122,9 @@ class SkeldrinRunTest : public ::testing::Test {
     EXPECT_EQ(dir_.Read("TVBULL.ANS"), kAnsiHeading + AnsiLines(listed));
   }
 
-  std::string Row(int row) { return testing_support::RowBytes(machine_.memory, row); }
+  std::string Row(int row) { return testing_support::RowBytes(machine.memory, row); }
 
   testing_support::TempDir dir_;
-  pc::Machine machine_;
-  host::Headless host_;
   std::string message_;  // the error stop's, which the trap leaves empty
   std::string failure_;  // what the trap keeps of a failed run for standard error
 };
@@ -263,7 +259,7 @@ TEST_F(SkeldrinRunTest, MissingPlayerFileGivesHeadingsOnlyAndIsNotCreated) {
 }
 
 TEST_F(SkeldrinRunTest, BulletinNamesAreDosNames) {
-  machine_.drives.Map('D', dir_.path());
+  machine.drives.Map('D', dir_.path());
   mkdir(dir_.File("Bulletins").c_str(), 0755);
   dir_.Write("Bulletins/tvbull.txt", "old");
   RunOn(Players({{"Amy", 12}}), Config("d:\\BULLETINS\\TvBull.Ans", "D:\\bulletins\\TVBULL.TXT"));
@@ -301,6 +297,9 @@ TEST_F(SkeldrinRunTest, FailuresEndWithTheirStatusAndLeaveTheBulletinsAlone) {
       {"a minus infinite score", good_config, Players({{"Amy", 1}, {"Inf", -kInf}}),
        kPlayerFileError,
        "'player.dat': record 2: overflow: -Inf is outside -2147483648 to 2147483647"},
+      {"a minus infinite score after the order broke", good_config,
+       Players({{"Amy", 1}, {"Bo", 5}, {"Inf", -kInf}}), kPlayerFileError,
+       "'player.dat': record 3: overflow: -Inf is outside -2147483648 to 2147483647"},
       {"a score of 2^31", good_config, Players({{"Big", 2147483648.0f}}), kPlayerFileError,
        "'player.dat': record 1: overflow:  2147483648 is outside -2147483648 to 2147483647"},
       {"a score below -2^31", good_config, Players({{"Low", -2147483904.0f}}), kPlayerFileError,
@@ -386,7 +385,7 @@ TEST_F(SkeldrinRunTest, ADiskTooFullForTheAnsiBulletinLeavesBothAsTheyWere) {
 
 TEST_F(SkeldrinRunTest, ScreenShowsTheBannerAndBothProgressLines) {
   RunOn(Players({{"Amy", 12}}));
-  const pc::Memory& m = machine_.memory;
+  const pc::Memory& m = machine.memory;
   const struct {
     int row;
     std::string text;
