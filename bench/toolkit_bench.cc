@@ -118,6 +118,40 @@ void BM_ListChooserWireBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ListChooserWireBytes)->Unit(benchmark::kMicrosecond);
 
+// The information page's pager (29 lines, 8 rows, 66 columns): Down through the whole text,
+// one line step each, then Home redraws the first page (the baseline the steps are measured
+// against).
+void BM_TextPagerWireBytes(benchmark::State& state) {
+  std::vector<std::string> lines = {""};
+  for (int i = 1; i <= 29; ++i) {
+    std::string line;
+    for (int k = 0; k < 63; ++k) line += static_cast<char>('a' + (i * 5 + k * 13) % 26);
+    lines.push_back(line);
+  }
+  constexpr int kSteps = 21;
+  double step_bytes = 0, page_bytes = 0;
+  for (auto _ : state) {
+    WireBench bench;
+    for (int i = 0; i < kSteps; ++i) bench.wire.PressExtended(pc::scan::kDown);
+    bench.wire.PressExtended(pc::scan::kHome);
+    bench.wire.Type("\x1b");
+    int16_t visible = 8;
+    scrnutil::TextPager(12, 5, 15, 10, 1, 1, 29, visible, 66, lines, "", 0);
+    const std::vector<size_t>& bytes = bench.wire.bytes;
+    if (bytes.size() < kSteps + 2) {
+      state.SkipWithError("fewer presents than keys");
+      return;
+    }
+    size_t total = 0;
+    for (size_t i = 1; i <= kSteps; ++i) total += bytes[i];
+    step_bytes = static_cast<double>(total) / kSteps;
+    page_bytes = static_cast<double>(bytes[kSteps + 1]);
+  }
+  state.counters["line_step_bytes"] = step_bytes;
+  state.counters["page_redraw_bytes"] = page_bytes;
+}
+BENCHMARK(BM_TextPagerWireBytes)->Unit(benchmark::kMicrosecond);
+
 // Every cell of a pseudo-terminal's screen, to tell which a key changed.
 std::vector<testing_support::PtyCell> Cells(const testing_support::PtyTerm& term) {
   std::vector<testing_support::PtyCell> cells;

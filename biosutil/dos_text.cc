@@ -34,12 +34,4 @@ std::string ReadBytes(uint16_t segment, uint16_t offset, size_t count) {
   return bytes;
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 }  // namespace biosutil

@@ -19,7 +19,4 @@ void PlaceBytes(uint16_t offset, std::string_view bytes);
 // The `count` bytes at `offset` in segment `segment`.
 std::string ReadBytes(uint16_t segment, uint16_t offset, size_t count);
 
-// Letters a to z made capitals; every other byte as it is.
-std::string UpperCase(std::string_view text);
-
 }  // namespace biosutil

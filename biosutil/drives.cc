@@ -7,6 +7,7 @@
 
 #include "biosutil/dos_text.h"
 #include "biosutil/interrupt/interrupt.h"
+#include "pc/dos_charset.h"
 
 namespace biosutil {
 
@@ -14,15 +15,11 @@ namespace {
 
 constexpr int16_t kDos = 0x21;
 
-uint16_t Word(int16_t field) { return static_cast<uint16_t>(field); }
-int16_t Field(unsigned word) { return static_cast<int16_t>(static_cast<uint16_t>(word)); }
-uint8_t Low(int16_t field) { return static_cast<uint8_t>(Word(field) & 0xFF); }
-
 // The drive number DOS takes in DL: the upper-cased letter's code less 65 (A = 0) or 64
 // (A = 1), in the low byte.
 int16_t DriveNumber(const std::string& drive, int base) {
-  const auto letter = static_cast<unsigned char>(UpperCase(drive.substr(0, 1))[0]);
-  return Field(static_cast<unsigned>(letter - base) & 0xFF);
+  const auto letter = static_cast<unsigned char>(pc::AsciiUpper(drive.substr(0, 1))[0]);
+  return RegisterField(static_cast<unsigned>(letter - base) & 0xFF);
 }
 
 struct MediaKind {
@@ -67,7 +64,7 @@ void GetDrive(std::string& drive) {
   regs.ax = 0x1900;
   int16_t number = kDos;
   CallInterrupt(number, regs, regs);
-  drive = std::string(1, static_cast<char>(Low(regs.ax) + 65)) + ":";
+  drive = std::string(1, static_cast<char>(LowByte(regs.ax) + 65)) + ":";
 }
 
 void SetDrive(const std::string& drive, int16_t& ok) {
@@ -75,7 +72,7 @@ void SetDrive(const std::string& drive, int16_t& ok) {
     ok = 0;
     return;
   }
-  const std::string upper = UpperCase(drive);
+  const std::string upper = pc::AsciiUpper(drive);
   RegisterSet regs;
   regs.ax = 0x0E00;
   regs.dx = DriveNumber(upper, 65);
@@ -106,7 +103,8 @@ void DriveMediaType(std::string& drive, std::string& text, int16_t& code) {
   CurrentWhenEmpty(drive);
   const auto regs = AskAboutDrive<RegisterSetEx>(0x1C00, drive);
   // DS:BX holds the address of the drive's media descriptor byte.
-  const auto media = static_cast<uint8_t>(ReadBytes(Word(regs.ds), Word(regs.bx), 1)[0]);
+  const auto media =
+      static_cast<uint8_t>(ReadBytes(RegisterWord(regs.ds), RegisterWord(regs.bx), 1)[0]);
   for (const MediaKind& kind : kMediaKinds) {
     if (kind.byte == media) {
       text = std::string(kind.text);
@@ -135,9 +133,10 @@ void DiskSpace(std::string& drive, int32_t& total, int32_t& free, int32_t& used)
   DiskClusters(drive, total_clusters, sectors_per_cluster, bytes_per_sector, free_clusters);
   // The words are unsigned; the products wrap in 32 bits as the 32-bit arithmetic they stand
   // for would (DOS's own figures never reach that far).
-  const uint32_t cluster_bytes = uint32_t{Word(bytes_per_sector)} * Word(sectors_per_cluster);
-  const uint32_t total_bytes = cluster_bytes * Word(total_clusters);
-  const uint32_t free_bytes = cluster_bytes * Word(free_clusters);
+  const uint32_t cluster_bytes =
+      uint32_t{RegisterWord(bytes_per_sector)} * RegisterWord(sectors_per_cluster);
+  const uint32_t total_bytes = cluster_bytes * RegisterWord(total_clusters);
+  const uint32_t free_bytes = cluster_bytes * RegisterWord(free_clusters);
   total = static_cast<int32_t>(total_bytes);
   free = static_cast<int32_t>(free_bytes);
   used = static_cast<int32_t>(total_bytes - free_bytes);

@@ -6,6 +6,7 @@
 #include "biosutil/dos_text.h"
 #include "biosutil/drives.h"
 #include "biosutil/interrupt/interrupt.h"
+#include "pc/dos_charset.h"
 #include "pc/dos_files.h"
 #include "runtime/session.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr int16_t kDos = 0x21;
 constexpr size_t kPathBuffer = 64;
 
-int16_t Field(unsigned word) { return static_cast<int16_t>(static_cast<uint16_t>(word)); }
 bool Carry(int16_t flags) { return (static_cast<uint16_t>(flags) & 1) != 0; }
 
 // One step of a search: the buffer becomes DOS's transfer area for the call and is read back
@@ -32,14 +32,14 @@ void SearchStep(const std::string& file_pattern, std::string& buffer, int16_t& e
   RegisterSetEx area;
   area.ax = 0x1A00;
   area.ds = -1;
-  area.dx = Field(kBufferOffset);
+  area.dx = RegisterField(kBufferOffset);
   CallInterruptEx(number, area, area);
 
   RegisterSetEx search;
-  search.ax = Field(function);
+  search.ax = RegisterField(function);
   search.cx = attribute_mask;
   search.ds = -1;
-  search.dx = Field(PlaceName(file_pattern));
+  search.dx = RegisterField(PlaceName(file_pattern));
   CallInterruptEx(number, search, search);
   err = Carry(search.flags) ? 1 : 0;
   buffer = ReadBytes(kDataSegment, kBufferOffset, kFindBufferBytes);
@@ -69,9 +69,9 @@ void NameFunction(const std::string& name, int16_t& ok, uint16_t function) {
     return;
   }
   RegisterSetEx regs;
-  regs.ax = Field(function);
+  regs.ax = RegisterField(function);
   regs.ds = -1;
-  regs.dx = Field(PlaceName(UpperCase(name)));
+  regs.dx = RegisterField(PlaceName(pc::AsciiUpper(name)));
   int16_t number = kDos;
   CallInterruptEx(number, regs, regs);
   ok = Carry(regs.flags) ? 0 : 1;
@@ -94,14 +94,14 @@ void GetCurrentDir(std::string& path) {
   if (path.empty()) {
     GetDrive(drive);
   } else {
-    drive = UpperCase(path);
+    drive = pc::AsciiUpper(path);
   }
   PlaceBytes(kBufferOffset, std::string(kPathBuffer, ' '));
   RegisterSetEx regs;
   regs.ax = 0x4700;
-  regs.dx = Field(static_cast<unsigned>(static_cast<unsigned char>(drive[0]) - 64) & 0xFF);
+  regs.dx = RegisterField(static_cast<unsigned>(static_cast<unsigned char>(drive[0]) - 64) & 0xFF);
   regs.ds = -1;
-  regs.si = Field(kBufferOffset);
+  regs.si = RegisterField(kBufferOffset);
   int16_t number = kDos;
   CallInterruptEx(number, regs, regs);
   std::string directory;
@@ -157,7 +157,7 @@ void GetAttributes(const std::string& name, std::string& attributes, int16_t& ok
   RegisterSetEx regs;
   regs.ax = 0x4300;
   regs.ds = -1;
-  regs.dx = Field(PlaceName(name));
+  regs.dx = RegisterField(PlaceName(name));
   int16_t number = kDos;
   CallInterruptEx(number, regs, regs);
   if (Carry(regs.flags)) {
@@ -185,7 +185,7 @@ void SetAttributes(const std::string& name, const std::string& letters, int16_t&
   regs.ax = 0x4301;
   regs.cx = bits;
   regs.ds = -1;
-  regs.dx = Field(PlaceName(name));
+  regs.dx = RegisterField(PlaceName(name));
   int16_t number = kDos;
   CallInterruptEx(number, regs, regs);
   ok = Carry(regs.flags) ? 0 : 1;

@@ -18,9 +18,6 @@ constexpr int16_t kDosInterrupt = 0x21;
 
 constexpr int16_t kNotSelected = 0x1000;
 
-// NumberText without its leading blank (the numbers here are never negative).
-std::string Digits(int16_t value) { return runtime::NumberText(int{value}).substr(1); }
-
 // 1 when the digit for `bit` of a binary-digit text is set, else 0.
 int16_t Digit(const std::string& bits, int bit) {
   int16_t result = 0;
@@ -32,10 +29,10 @@ int16_t Digit(const std::string& bits, int bit) {
 int16_t PrinterValue(int16_t port) {
   RegisterSetEx regs;
   regs.ax = 0x0200;
-  regs.dx = static_cast<int16_t>(static_cast<uint16_t>(port) - 1u);
+  regs.dx = RegisterField(RegisterWord(port) - 1u);
   int16_t number = kPrinterInterrupt;
   CallInterruptEx(number, regs, regs);
-  return static_cast<int16_t>((static_cast<uint16_t>(regs.ax) & 0x3800u) ^ 0x1000u);
+  return RegisterField((RegisterWord(regs.ax) & 0x3800u) ^ 0x1000u);
 }
 
 }  // namespace
@@ -48,7 +45,7 @@ void DosVersion(std::string& version) {
   int16_t minor = 0;
   int16_t major = 0;
   scrnutil::SplitWord(regs.ax, minor, major);
-  version = Digits(major) + "." + Digits(minor);
+  version = runtime::TrimmedNumberText(major) + "." + runtime::TrimmedNumberText(minor);
 }
 
 void EquipmentList(int16_t& printers, int16_t& serial_ports, int16_t& game_port,
@@ -78,7 +75,7 @@ void GetVerify(int16_t& state) {
   regs.ax = 0x5400;
   int16_t number = kDosInterrupt;
   CallInterrupt(number, regs, regs);
-  state = static_cast<int16_t>(regs.ax & 0xFF);
+  state = LowByte(regs.ax);
 }
 
 void SetVerify(int16_t& state) {
@@ -93,10 +90,9 @@ void VideoState(int16_t& mode, int16_t& columns, int16_t& page) {
   regs.ax = 0x0F00;
   int16_t number = kVideoInterrupt;
   CallInterrupt(number, regs, regs);
-  const auto ax = static_cast<uint16_t>(regs.ax);
-  mode = static_cast<int16_t>(ax & 0xFFu);
-  columns = static_cast<int16_t>((ax & 0xFF00u) / 256u);
-  page = static_cast<int16_t>((static_cast<uint16_t>(regs.bx) & 0xFF00u) / 256u);
+  mode = LowByte(regs.ax);
+  columns = HighByte(regs.ax);
+  page = HighByte(regs.bx);
 }
 
 void VideoAdapter(int16_t& type) {

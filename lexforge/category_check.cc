@@ -11,6 +11,7 @@
 
 #include "lexforge/category_rules.h"
 #include "pc/devices.h"
+#include "pc/dos_charset.h"
 #include "runtime/quote.h"
 
 namespace lexforge {
@@ -128,16 +129,8 @@ std::optional<int64_t> ReadCount(std::string_view text, std::vector<Finding>& fi
   return value;
 }
 
-std::string UpperName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 bool LooksLikeCategoryFile(std::string_view name) {
-  const std::string upper = UpperName(name);
+  const std::string upper = pc::AsciiUpper(name);
   return upper.size() >= 7 && upper.starts_with("CAT") && upper.ends_with(".DAT");
 }
 

@@ -7,6 +7,7 @@
 
 #include "lexforge/category_rules.h"
 #include "lexforge/title_screen.h"
+#include "pc/dos_charset.h"
 #include "pc/keys.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
@@ -36,11 +37,6 @@ constexpr std::array<std::string_view, 4> kLabels = {
 };
 static_assert(kLabels[0].size() == 29 && kLabels[1].size() == 29 && kLabels[2].size() == 29 &&
               kLabels[3].size() == 29);
-
-std::string WithoutLeadingBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 // A typed number as a 16-bit integer, or nothing when it does not fit: the operator is
 // asked again rather than the program being stopped over a typing slip.
@@ -148,12 +144,12 @@ std::string PromptLine(int field, const EditorValues& values) {
 }
 
 std::string CategoryFile(int16_t CategoryNumber) {
-  const std::string digits = "0" + WithoutLeadingBlanks(runtime::NumberText(CategoryNumber));
+  const std::string digits = "0" + runtime::TrimmedNumberText(CategoryNumber);
   return "CAT" + digits.substr(digits.size() - 2) + ".DAT";
 }
 
 int16_t ReadKeyCode() {
-  const std::string key = Capitals(runtime::ReadKey());
+  const std::string key = pc::AsciiUpper(runtime::ReadKey());
   return key.empty() ? int16_t{0} : static_cast<int16_t>(static_cast<unsigned char>(key[0]));
 }
 
@@ -209,7 +205,7 @@ Screen CategoryEditor(EditorValues& values) {
   // Until CloseFile the old category file stays as it was; an interrupted run leaves it so.
   values.file_name = CategoryFile(values.CategoryNumber);
   runtime::OpenFile(values.file_name, kCategoryFileNumber, runtime::FileMode::kOutput);
-  runtime::WriteLine(kCategoryFileNumber, Capitals(values.title));
+  runtime::WriteLine(kCategoryFileNumber, pc::AsciiUpper(values.title));
   runtime::WriteLine(kCategoryFileNumber, CountLine(values.WordCount));
 
   runtime::SetColor(1, 3, 0);
@@ -225,7 +221,7 @@ Screen CategoryEditor(EditorValues& values) {
     runtime::PrintNumber(values.WordsLeft);
     if (values.WordsLeft == 0) break;
 
-    values.last_word = Capitals(AskWord());
+    values.last_word = pc::AsciiUpper(AskWord());
     runtime::MoveCursor(kWordRow, kEntryColumn);
     runtime::SetColor(4, 3, 0);
     runtime::PrintLine(std::string(kWordWidth, ' '));

@@ -1,33 +1,22 @@
 // The rules a category file follows, shared by the editor and the command-line forms.
 #include "lexforge/category_rules.h"
 
+#include "pc/dos_charset.h"
 #include "runtime/numbers.h"
 
 namespace lexforge {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string Capitals(std::string text) {
-  for (char& c : text) c = Upper(c);
-  return text;
-}
-
-std::string CountLine(int16_t WordCount) {
-  const std::string text = runtime::NumberText(WordCount);
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
+std::string CountLine(int16_t WordCount) { return runtime::TrimmedNumberText(WordCount); }
 
 std::optional<int> NameNumber(std::string_view file_name) {
   if (file_name.size() != 9) return std::nullopt;
-  std::string name(file_name);
-  for (char& c : name) c = Upper(c);
+  const std::string name = pc::AsciiUpper(file_name);
   if (name.compare(0, 3, "CAT") != 0 || name.compare(5, 4, ".DAT") != 0) return std::nullopt;
   const char first = name[3];
   const char second = name[4];

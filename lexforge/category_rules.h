@@ -23,9 +23,6 @@ inline constexpr size_t kLargestCategoryFile =
 // Bytes the editor's fields take: the printable ASCII characters, blank included.
 inline bool EditorByte(unsigned char byte) { return byte >= 32 && byte <= 126; }
 
-// `text` with the letters a to z in capitals, as every field takes them.
-std::string Capitals(std::string text);
-
 // The count line: the number without a leading blank ("-" before a negative one).
 std::string CountLine(int16_t WordCount);
 

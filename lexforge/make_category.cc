@@ -12,6 +12,7 @@
 #include "lexforge/category_rules.h"
 #include "lexforge/word_list.h"
 #include "pc/devices.h"
+#include "pc/dos_charset.h"
 #include "pc/machine.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -87,7 +88,7 @@ void MakeCategory(const std::string& number, const std::string& title, const std
   const size_t last = title.find_last_not_of(' ');
   const std::string file_name = CategoryFile(*category);
   runtime::OpenFile(file_name, kCategoryFileNumber, runtime::FileMode::kOutput);
-  runtime::WriteLine(kCategoryFileNumber, Capitals(title.substr(0, last + 1)));
+  runtime::WriteLine(kCategoryFileNumber, pc::AsciiUpper(title.substr(0, last + 1)));
 
   const WordList list = ReadWordList(disk, fd);
   if (!list.error.empty()) {

@@ -8,6 +8,7 @@
 
 #include "lexforge/category_rules.h"
 #include "pc/devices.h"
+#include "pc/dos_charset.h"
 #include "runtime/quote.h"
 
 namespace lexforge {
@@ -164,7 +165,7 @@ class WordListReader {
              "more than " + std::to_string(kMostWords) + " words, the most a category holds");
       return false;
     }
-    list_.words.push_back(Capitals(std::move(word)));
+    list_.words.push_back(pc::AsciiUpper(std::move(word)));
     return true;
   }
 

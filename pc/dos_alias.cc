@@ -34,12 +34,6 @@ bool ValidField(std::string_view field, size_t max) {
          std::all_of(field.begin(), field.end(), NameCharacter);
 }
 
-std::string UpperCopy(std::string_view name) {
-  std::string out(name);
-  std::transform(out.begin(), out.end(), out.begin(), Upper);
-  return out;
-}
-
 // A character of an alias: the upper-cased character, or "_" for one DOS refuses.
 char AliasCharacter(char c) { return NameCharacter(c) ? Upper(c) : '_'; }
 
@@ -239,7 +233,7 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto dos = HostToDos(entries[i].name);
     if (!dos || !IsShortName(*dos)) continue;
-    std::string upper = UpperCopy(*dos);
+    std::string upper = DosUpper(*dos);
     if (taken.insert(upper).second) names[i] = std::move(upper);
   }
   // Then the aliases already given: remembered from earlier listings, or recorded on the

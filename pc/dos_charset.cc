@@ -149,8 +149,13 @@ std::string HostToDosOrUnderscores(std::string_view host_name) {
   return dos;
 }
 
+std::string AsciiUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = AsciiUpper(c);
+  return upper;
+}
+
 char DosUpper(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
   switch (static_cast<unsigned char>(c)) {
     case 0x81:
       return static_cast<char>(0x9A);  // u with diaeresis
@@ -169,7 +174,7 @@ char DosUpper(char c) {
     case 0xA4:
       return static_cast<char>(0xA5);  // n with tilde
     default:
-      return c;
+      return AsciiUpper(c);
   }
 }
 

@@ -25,6 +25,12 @@ std::optional<std::string> HostToDos(std::string_view host_name);
 // The same, each character that cannot be translated (or byte that is not UTF-8) as "_".
 std::string HostToDosOrUnderscores(std::string_view host_name);
 
+// ASCII's capital of a character: a-z made A-Z, every other byte as it is, whatever the locale.
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string AsciiUpper(std::string_view text);
+
 // DOS's capital of a code page 437 character: a-z, and the accented letters whose capitals
 // the code page holds (e with acute to E with acute, a with diaeresis to A with diaeresis...).
 char DosUpper(char c);

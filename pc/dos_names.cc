@@ -2,7 +2,6 @@
 #include "pc/dos_names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,11 +14,7 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char Upper(char letter) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-}
-
-size_t Index(char letter) { return static_cast<size_t>(Upper(letter) - 'A'); }
+size_t Index(char letter) { return static_cast<size_t>(AsciiUpper(letter) - 'A'); }
 
 std::string Join(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
@@ -139,7 +134,7 @@ NameError Drives::CurrentParts(Disk& disk, char letter, std::vector<std::string>
                                bool& is_process_dir) const {
   is_process_dir = false;
   const Drive& drive = drives_[Index(letter)];
-  if (Upper(letter) == default_drive_) {
+  if (AsciiUpper(letter) == default_drive_) {
     const NameError error = ProcessDirUnder(disk, *drive.root, parts, is_process_dir);
     if (error != NameError::kNone || is_process_dir) return error;
   }
@@ -155,7 +150,7 @@ std::string Drives::HostPath(char letter, const std::vector<std::string>& parts)
 
 NameError Drives::SetDefaultDrive(Disk& disk, char letter) {
   if (!Root(letter)) return NameError::kNoDrive;
-  const char drive = Upper(letter);
+  const char drive = AsciiUpper(letter);
   if (drive == default_drive_) return NameError::kNone;
   bool is_process_dir = false;
   std::vector<std::string> leaving;
@@ -223,7 +218,7 @@ ResolvedName Drives::Walk(Disk& disk, std::string_view name,
       result.error = NameError::kNoDrive;
       return result;
     }
-    drive = Upper(name[0]);
+    drive = AsciiUpper(name[0]);
     name.remove_prefix(2);
   }
   if (!Root(drive)) {

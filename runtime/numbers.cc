@@ -37,6 +37,11 @@ Int RoundChecked(double value) {
   return *rounded;
 }
 
+std::string WithoutSignBlank(std::string text) {
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
 }  // namespace
 
 double TextValue(std::string_view text) {
@@ -123,6 +128,10 @@ std::string NumberText(float value) {
   if (exp_text.size() < 2) exp_text.insert(0, "0");
   return sign + mantissa + "E" + (exponent < 0 ? "-" : "+") + exp_text;
 }
+
+std::string TrimmedNumberText(int value) { return WithoutSignBlank(NumberText(value)); }
+std::string TrimmedNumberText(int64_t value) { return WithoutSignBlank(NumberText(value)); }
+std::string TrimmedNumberText(float value) { return WithoutSignBlank(NumberText(value)); }
 
 int16_t RoundToInteger(double value) { return RoundChecked<int16_t>(value); }
 

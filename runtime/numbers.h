@@ -18,6 +18,10 @@ std::string NumberText(int value);
 std::string NumberText(int64_t value);
 std::string NumberText(float value);
 std::string NumberText(double value);  // shown as the single it rounds to
+// NumberText without the blank before a number that is not negative: "3", "-3", "2.5".
+std::string TrimmedNumberText(int value);
+std::string TrimmedNumberText(int64_t value);
+std::string TrimmedNumberText(float value);
 
 // Nearest integer, halves to even; out of range, NaN or infinite is a run-time error
 // (overflow).

@@ -6,9 +6,7 @@
 #include <cstdint>
 
 #include "pc/keys.h"
-#include "runtime/console.h"
 #include "runtime/screen.h"
-#include "scrnutil/pager.h"
 #include "scrnutil/print.h"
 #include "scrnutil/scroll_bar.h"
 #include "scrnutil/window.h"
@@ -19,25 +17,17 @@ namespace {
 
 constexpr int kBar = 112;  // black on light grey
 
-class Chooser {
+class Chooser final : public ScrollList {
  public:
   Chooser(int top, int left, int item_fg, int frame_fg, int bg, int style, int count, int visible,
           int width, const std::vector<std::string>& items, std::string_view title,
           std::string& marks)
-      : top_(top),
-        left_(left),
+      : ScrollList(top, left, left + width + 5, style, frame_fg, bg, frame_fg, count, visible,
+                   title),
         item_fg_(item_fg),
-        frame_fg_(frame_fg),
-        bg_(bg),
-        count_(count),
-        visible_(visible),
         width_(width),
         items_(items),
-        marks_(marks),
-        bottom_(top + visible + 1),
-        right_(left + width + 5) {
-    DrawBox(top_, left_, bottom_, right_, style, frame_fg_, bg_, title);
-    DrawDivider(top_, right_ - 2, bottom_, right_ - 2, ScrollDividerStyle(style), frame_fg_, bg_);
+        marks_(marks) {
     ShowPage();
   }
 
@@ -53,80 +43,55 @@ class Chooser {
         continue;
       }
       if (code == pc::ctl::kEnter) return current_;
-      if (key.size() != 2) {
-        ErrorBeep();
-        continue;
-      }
-      Move(code);
+      Move(key);
     }
   }
 
  private:
-  void Move(int scan) {
-    switch (scan) {
-      case pc::scan::kDown:
-        if (current_ == count_) break;
-        Unmark();
-        ++current_;
-        if (++bar_row_ == visible_ + 1) {
-          bar_row_ = visible_;
-          ++first_;
-          ScrollRegion(top_ + 1, left_ + 1, bottom_ - 1, right_ - 3, 1, 1, Item(current_));
-        }
-        DrawBar();
-        UpdateThumb();
-        return;
-      case pc::scan::kUp:
-        if (current_ == 1) break;
-        Unmark();
-        --current_;
-        if (--bar_row_ == 0) {
-          bar_row_ = 1;
-          --first_;
-          ScrollRegion(top_ + 1, left_ + 1, bottom_ - 1, right_ - 3, 1, -1, Item(current_));
-        }
-        DrawBar();
-        UpdateThumb();
-        return;
-      case pc::scan::kHome:
-        if (current_ == 1) break;
-        current_ = bar_row_ = first_ = 1;
-        ShowPage();
-        return;
-      case pc::scan::kEnd:
-        if (current_ == count_) break;
-        current_ = count_;
-        if (count_ > visible_) {
-          bar_row_ = visible_;
-          first_ = count_ - visible_ + 1;
-        } else {
-          bar_row_ = count_;
-          first_ = 1;
-        }
-        ShowPage();
-        return;
-      case pc::scan::kPgUp:
-        first_ -= visible_;
-        if (first_ < 1) {
-          first_ = 1;
-          ErrorBeep();
-        }
-        current_ = first_ + bar_row_ - 1;
-        ShowPage();
-        return;
-      case pc::scan::kPgDn:
-        first_ += visible_;
-        if (first_ > count_ - visible_ + 1) {
-          first_ = count_ - visible_ + 1;
-          ErrorBeep();
-        }
-        current_ = first_ + bar_row_ - 1;
-        ShowPage();
-        return;
-      default:
-        break;
+  int Position() const override { return current_; }
+  int FinalPosition() const override { return count_; }
+
+  void StepDown() override {
+    Unmark();
+    ++current_;
+    if (++bar_row_ == visible_ + 1) {
+      bar_row_ = visible_;
+      ++first_;
+      ScrollRows(1, Item(current_));
     }
-    ErrorBeep();
+    DrawBar();
+    UpdateThumb();
+  }
+
+  void StepUp() override {
+    Unmark();
+    --current_;
+    if (--bar_row_ == 0) {
+      bar_row_ = 1;
+      --first_;
+      ScrollRows(-1, Item(current_));
+    }
+    DrawBar();
+    UpdateThumb();
+  }
+
+  void Home() override {
+    current_ = bar_row_ = first_ = 1;
+    ShowPage();
+  }
+
+  // The last page, with the bar on its last row.
+  void End() override {
+    current_ = count_;
+    first_ = last_;
+    bar_row_ = current_ - first_ + 1;
+    ShowPage();
+  }
+
+  // The bar keeps its row; the item under it is the one the new page puts there.
+  void Paged() override {
+    current_ = first_ + bar_row_ - 1;
+    ShowPage();
   }
 
   std::string_view Item(int i) const {
@@ -135,7 +100,7 @@ class Chooser {
   }
 
   // Mark column, item, blanks up to the width, mark column; a long item is not cut.
-  std::string RowText(int i) const {
+  std::string RowText(int i) const override {
     const bool marked = marks_[static_cast<size_t>(i - 1)] == '1';
     const std::string_view item = Item(i);
     std::string row(1, marked ? '>' : ' ');
@@ -147,9 +112,7 @@ class Chooser {
   }
 
   void ShowPage() {
-    for (int i = 1; i <= visible_; ++i) {
-      PrintAt(top_ + i, left_ + 1, item_fg_, bg_, RowText(first_ + i - 1));
-    }
+    PrintRows(item_fg_);
     DrawBar();
     UpdateThumb();
   }
@@ -161,7 +124,7 @@ class Chooser {
 
   // Row 1 while the first item is current; otherwise the current item's share of the list,
   // kept inside the window.
-  int ThumbRow() const {
+  int ThumbRow() const override {
     if (count_ == 1 || (current_ == 1 && first_ == 1)) return 1;
     const float per_row = static_cast<float>(count_) / static_cast<float>(visible_);
     const int row = static_cast<int>(std::floor(static_cast<float>(current_) / per_row + 0.5f));
@@ -169,23 +132,10 @@ class Chooser {
     return row > visible_ ? visible_ : row;
   }
 
-  void UpdateThumb() {
-    if (thumb_row_ != 0) PrintAt(top_ + thumb_row_, right_ - 1, frame_fg_, bg_, " ");
-    size_t glyph = 0;
-    if (current_ == 1) {
-      glyph = count_ == 1 ? 0 : 1;
-    } else {
-      glyph = current_ < count_ ? 2 : 3;
-    }
-    thumb_row_ = ThumbRow();
-    PrintAt(top_ + thumb_row_, right_ - 1, frame_fg_, bg_, std::string(1, kThumbGlyphs[glyph]));
-  }
-
-  const int top_, left_, item_fg_, frame_fg_, bg_, count_, visible_, width_;
+  const int item_fg_, width_;
   const std::vector<std::string>& items_;
   std::string& marks_;
-  const int bottom_, right_;
-  int current_ = 1, bar_row_ = 1, first_ = 1, thumb_row_ = 0;
+  int current_ = 1, bar_row_ = 1;
 };
 
 }  // namespace

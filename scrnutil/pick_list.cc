@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "pc/dos_charset.h"
 #include "pc/keys.h"
 #include "pc/memory.h"
 #include "runtime/console.h"
@@ -36,9 +37,6 @@ int DividerStyle(int style) {
       return 0;
   }
 }
-
-// Small letters turned to capitals, in ASCII alone whatever the locale.
-char Capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The cursor cell a FastPrint from (row, column) reaches `ahead` cells later, running on into
 // the next rows as FastPrint does, and kept on the screen.
@@ -123,7 +121,7 @@ void PickList(int top, int left, int style, int mode, int text_fg, int frame_fg,
         choice = 0;
         return;
       }
-      const char typed = Capital(key->front());
+      const char typed = pc::AsciiUpper(key->front());
       const size_t at = hot_keys.find(typed);
       if (at == std::string_view::npos) {
         ErrorBeep();

@@ -5,6 +5,7 @@
 
 #include "runtime/files.h"
 #include "runtime/numbers.h"
+#include "skeldrin/game_files.h"
 #include "skeldrin/rank_table.h"
 
 namespace skeldrin {
@@ -48,8 +49,7 @@ std::string CreditLine() {
 
 bool IsListed(std::string_view name) {
   static const std::string kDeleted = "DELETED" + std::string(23, ' ');
-  static const std::string kEmpty(30, ' ');
-  return name != kDeleted && name != kEmpty;
+  return name != kDeleted && name != std::string_view(kBlankName.data(), kBlankName.size());
 }
 
 std::string BulletinName(std::string_view name) {

@@ -21,6 +21,13 @@ inline constexpr size_t kScoreOffset = 70;
 // A player name as the game stores it: 30 bytes, blank padded, no terminator.
 using PlayerName = std::array<char, kNameLength>;
 
+// The name of a record that holds no player: 30 blanks.
+inline constexpr PlayerName kBlankName = [] {
+  PlayerName name{};
+  name.fill(' ');
+  return name;
+}();
+
 // The two fields of a 100-byte player record that we use; the others belong to the game.
 struct PlayerRecord {
   PlayerName name{};

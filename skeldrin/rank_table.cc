@@ -3,16 +3,6 @@
 
 namespace skeldrin {
 
-namespace {
-
-constexpr PlayerName kBlankName = [] {
-  PlayerName name{};
-  name.fill(' ');
-  return name;
-}();
-
-}  // namespace
-
 RankTable::RankTable(size_t size) { Resize(size); }
 
 void RankTable::Resize(size_t size) {

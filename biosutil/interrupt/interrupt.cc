@@ -11,19 +11,16 @@ namespace {
 
 constexpr uint16_t kEntryFlagsMask = 0x0FD5;
 
-uint16_t Word(int16_t field) { return static_cast<uint16_t>(field); }
-int16_t Field(uint16_t word) { return static_cast<int16_t>(word); }
-
 template <typename Record>
 pc::Registers Load(const Record& in) {
   pc::Registers regs;
-  regs.ax = Word(in.ax);
-  regs.bx = Word(in.bx);
-  regs.cx = Word(in.cx);
-  regs.dx = Word(in.dx);
-  regs.bp = Word(in.bp);
-  regs.si = Word(in.si);
-  regs.flags = Word(in.flags) & kEntryFlagsMask;
+  regs.ax = RegisterWord(in.ax);
+  regs.bx = RegisterWord(in.bx);
+  regs.cx = RegisterWord(in.cx);
+  regs.dx = RegisterWord(in.dx);
+  regs.bp = RegisterWord(in.bp);
+  regs.si = RegisterWord(in.si);
+  regs.flags = RegisterWord(in.flags) & kEntryFlagsMask;
   regs.ds = kDataSegment;
   regs.es = kDataSegment;
   return regs;
@@ -31,13 +28,13 @@ pc::Registers Load(const Record& in) {
 
 template <typename Record>
 void Store(const pc::Registers& regs, Record& out) {
-  out.ax = Field(regs.ax);
-  out.bx = Field(regs.bx);
-  out.cx = Field(regs.cx);
-  out.dx = Field(regs.dx);
-  out.bp = Field(regs.bp);
-  out.si = Field(regs.si);
-  out.flags = Field(regs.flags);
+  out.ax = RegisterField(regs.ax);
+  out.bx = RegisterField(regs.bx);
+  out.cx = RegisterField(regs.cx);
+  out.dx = RegisterField(regs.dx);
+  out.bp = RegisterField(regs.bp);
+  out.si = RegisterField(regs.si);
+  out.flags = RegisterField(regs.flags);
 }
 
 bool ValidNumber(int16_t& number) {
@@ -64,12 +61,12 @@ void CallInterrupt(int16_t& number, const RegisterSet& in, RegisterSet& out) {
 void CallInterruptEx(int16_t& number, const RegisterSetEx& in, RegisterSetEx& out) {
   if (!ValidNumber(number)) return;
   pc::Registers regs = Load(in);
-  if (in.ds != -1) regs.ds = Word(in.ds);
-  if (in.es != -1) regs.es = Word(in.es);
+  if (in.ds != -1) regs.ds = RegisterWord(in.ds);
+  if (in.es != -1) regs.es = RegisterWord(in.es);
   Issue(number, regs);
   Store(regs, out);
-  out.ds = Field(regs.ds);
-  out.es = Field(regs.es);
+  out.ds = RegisterField(regs.ds);
+  out.es = RegisterField(regs.es);
 }
 
 }  // namespace biosutil

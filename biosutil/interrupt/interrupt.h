@@ -18,6 +18,21 @@ struct RegisterSetEx {
   int16_t ds = 0, es = 0;
 };
 
+// A register field as the 16-bit word the machine holds, and a word (its low 16 bits) as a
+// field; the field whose high and low bytes are the low bytes of `high` and `low` (AH and AL,
+// say); a field's low and high byte.
+constexpr uint16_t RegisterWord(int16_t field) { return static_cast<uint16_t>(field); }
+constexpr int16_t RegisterField(unsigned word) {
+  return static_cast<int16_t>(static_cast<uint16_t>(word));
+}
+constexpr int16_t RegisterField(int high, int low) {
+  return static_cast<int16_t>(static_cast<uint16_t>((high & 0xFF) << 8 | (low & 0xFF)));
+}
+constexpr uint8_t LowByte(int16_t field) {
+  return static_cast<uint8_t>(RegisterWord(field) & 0xFF);
+}
+constexpr uint8_t HighByte(int16_t field) { return static_cast<uint8_t>(RegisterWord(field) >> 8); }
+
 // Issues software interrupt `number` with the registers of `in` and stores them as they are
 // afterwards into `out`. A number outside 0-255 issues nothing: number becomes -1 and out is
 // left as it was. AX, BX, CX, DX, BP, SI and FLAGS AND 0FD5h are loaded (DI enters as 0, DS

@@ -335,10 +335,7 @@ void Help(std::string_view text) {
   scrnutil::PrintAt(kHelpRow, centre, 14, kBackdropBg, text);
 }
 
-std::string Number(int64_t value) {
-  std::string text = runtime::NumberText(value);
-  return text.front() == ' ' ? text.substr(1) : text;
-}
+std::string Number(int64_t value) { return runtime::TrimmedNumberText(value); }
 
 void ShowResult(std::string_view text) {
   int16_t centre = 0;

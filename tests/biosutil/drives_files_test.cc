@@ -15,6 +15,7 @@
 #include "host/posix_disk.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_disks.h"
@@ -25,11 +26,6 @@ mode_t ModeOf(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return st.st_mode & 07777;
-}
-
-template <typename Case>
-std::string Label(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.label;
 }
 
 // Drive D: is a fresh directory; the test runs in another (C:'s current directory).
@@ -73,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SetDriveTest,
                                          SetDriveCase{"LetterAndColon", "D:", 0, "D:"},
                                          SetDriveCase{"Empty", "", 0, "C:"},
                                          SetDriveCase{"NoSuchDrive", "Q", 0, "C:"}),
-                         Label<SetDriveCase>);
+                         testing_support::CaseName());
 
 TEST_F(BiosutilDosTest, DriveExistsLeavesTheCurrentDriveAlone) {
   int16_t ok = -1;
@@ -307,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NewNameCase{"Blank", "A B", true}, NewNameCase{"Tilde", "A~B", true},
                     NewNameCase{"LongWithDots", "LONG NAME.TXT.OLD", true},
                     NewNameCase{"InASubdirectory", "SUB\\NEW!", true}),
-    Label<NewNameCase>);
+    testing_support::CaseName());
 
 struct LettersCase {
   const char* label;
@@ -335,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LettersCase{"HiddenBecomesReadOnlyArchive", "H", "RA", "R____A"},
                     LettersCase{"AnyOrderAmongOthers", "", "x S-H!", "_HS___"},
                     LettersCase{"AllFour", "", "ASHR", "RHS__A"}),
-    Label<LettersCase>);
+    testing_support::CaseName());
 
 // Read-only is the write permission: SetAttributes changes only the write bits, from the
 // mode the file has when they change, so a chmod another process makes while the call runs

@@ -9,17 +9,13 @@
 
 #include "biosutil/drives.h"
 #include "biosutil/files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/keys.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-template <typename Case>
-std::string Label(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.label;
-}
 
 // A FindBuffer with the given fields.
 std::string Buffer(uint8_t attribute, uint16_t time, uint16_t date, uint32_t size,
@@ -71,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   " 1-01-2012"},
                     StampTextCase{"EveningOddSecond", Time(21, 5, 8), Date(2107, 12, 31),
                                   " 9:05:08pm", "12-31-2107"}),
-    Label<StampTextCase>);
+    testing_support::CaseName());
 
 TEST(ParseDirEntry, NameSizeAndAttribute) {
   biosutil::DirEntry entry;
@@ -134,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{
             "Everything", "D:\\*.*", "NRHSVDA", {"ARCHIVED.TXT", "PLAIN.TXT   ", "SUB         "}},
         FilterCase{"SmallLettersSelectNothing", "D:\\*.*", "nda", {}}),
-    Label<FilterCase>);
+    testing_support::CaseName());
 
 TEST_F(ListingTest, RowsHoldTheTextsAndTheTableGrows) {
   std::string path = "D:\\*.*";
@@ -265,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "[FileName  -   Size   -   Date   -   Time  -   Attr]",
                              {"HUGE.BIN      3456789  12-31-2011  12:30:10pm  R____A"}},
                     ModeCase{"NameAlone", 0, "[FileName]", {"CAT05.DAT   ", "LABEL       "}}),
-    Label<ModeCase>);
+    testing_support::CaseName());
 
 TEST_F(ListingTest, EmptyTableShowsNothing) {
   const std::string before = testing_support::ScreenText(machine.memory);

@@ -13,15 +13,11 @@
 #include <vector>
 
 #include "biosutil/files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-template <typename Case>
-std::string Label(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.label;
-}
 
 struct Found {
   std::string name;
@@ -243,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  int status = 0;
                                  waitpid(child, &status, 0);
                                }}),
-    Label<ChangeCase>);
+    testing_support::CaseName());
 
 // DOS names are code page 437, host names UTF-8: each crosses over as the other's form.
 TEST_F(SearchDeleteTest, NamesCrossInCodePage437) {

@@ -11,15 +11,11 @@
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
 #include "pc/bios_services.h"
+#include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.name;
-}
 
 class SystemTest : public testing_support::MachineTest {};
 
@@ -48,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, DosVersionTest,
                                            VersionCase{"ThreeOne", 3, 1, "3.1"},
                                            VersionCase{"TwoDigitMajor", 10, 0, "10.0"},
                                            VersionCase{"LargestBytes", 255, 255, "255.255"}),
-                         CaseName<VersionCase>);
+                         testing_support::CaseName());
 
 TEST_F(SystemTest, TheMachineIsDosFiveWith640Kilobytes) {
   std::string version;
@@ -95,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EquipmentCase{"GamePortAndSevenSerialPorts", 0x1E00, 0, 7, 1, 0, 0, 0},
                       EquipmentCase{"FortyColumnColour", 0x0010, 0, 0, 0, 0, 0, 1},
                       EquipmentCase{"EveryBit", 0xFFFF, 3, 7, 1, 1, 4, 3}),
-    CaseName<EquipmentCase>);
+    testing_support::CaseName());
 
 TEST_F(SystemTest, EquipmentOfThisMachineAgreesWithItsPrinter) {
   int16_t printers = -1, serial = -1, game = -1, coprocessor = -1, floppies = -1;
@@ -193,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrinterCase{"WriteErrorIsAnIoError", true, EIO, 1, 0x0800, 1, 0xFF},
                       PrinterCase{"FullDiskIsOutOfPaper", true, ENOSPC, 1, 0x2000, 1, 0xFF},
                       PrinterCase{"FullQuotaIsOutOfPaper", true, EDQUOT, 1, 0x2000, 1, 0xFF}),
-    CaseName<PrinterCase>);
+    testing_support::CaseName());
 
 TEST_F(PrinterTest, PrintScreenAppendsTheScreenAsLines) {
   Attach();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/lexforge/title_picture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
 
@@ -92,9 +93,7 @@ TEST_P(CommandLineTest, UnknownOptionIsNamedBeforeTheUsage) {
 INSTANTIATE_TEST_SUITE_P(CommandLineE2eTest, CommandLineTest,
                          ::testing::Values(Program{"lexforge", &kLexforgeUsage},
                                            Program{"skeldrin", &kSkeldrinUsage}),
-                         [](const ::testing::TestParamInfo<Program>& p) {
-                           return std::string(p.param.name);
-                         });
+                         testing_support::CaseName());
 
 // --- Colour on a terminal ------------------------------------------------------------------
 
@@ -144,14 +143,14 @@ TEST_P(ColourTest, LexforgesFormsWriteNoControlSequences) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLineE2eTest, ColourTest,
-    ::testing::Values(ColourCase{"ColourTerminal", {}, true},
-                      ColourCase{"NoColorSet", {{"NO_COLOR", "1"}}, false},
-                      ColourCase{"NoColorEmpty", {{"NO_COLOR", ""}}, true},
-                      ColourCase{"DumbTerminal", {{"TERM", "dumb"}}, false},
-                      ColourCase{"NoTerminalType", {{"TERM", std::nullopt}}, false}),
-    [](const ::testing::TestParamInfo<ColourCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLineE2eTest, ColourTest,
+                         ::testing::Values(ColourCase{"ColourTerminal", {}, true},
+                                           ColourCase{"NoColorSet", {{"NO_COLOR", "1"}}, false},
+                                           ColourCase{"NoColorEmpty", {{"NO_COLOR", ""}}, true},
+                                           ColourCase{"DumbTerminal", {{"TERM", "dumb"}}, false},
+                                           ColourCase{
+                                               "NoTerminalType", {{"TERM", std::nullopt}}, false}),
+                         testing_support::CaseName());
 
 // --- The editor and --make -----------------------------------------------------------------
 
@@ -216,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "abcdefghijklmnopqrstuvwx",
                                {"abcdefghijklmnopqrstuvwxy", "z"},
                                "CAT-4.DAT"}),
-    [](const ::testing::TestParamInfo<Category>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 // --make reading its words from the terminal, stopped before they end: the old category
 // stays, nothing is left beside it, and the terminal's modes are as they were.
@@ -267,6 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Stop{"CtrlC", [](PtyTerm& term) { term.SendKeys("\x03"); }, SIGINT},
                       Stop{"Terminated", [](PtyTerm& term) { term.Kill(SIGTERM); }, SIGTERM},
                       Stop{"Killed", [](PtyTerm& term) { term.Kill(SIGKILL); }, SIGKILL}),
-    [](const ::testing::TestParamInfo<Stop>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/lexforge/title_picture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/pty/eager_wrap_screen.h"
 #include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         Interruption{"Killed", [](PtyTerm& term) { term.Kill(SIGKILL); }, SIGKILL, false},
         Interruption{"HungUpWithHangUpsIgnored", [](PtyTerm& term) { term.HangUp(); }, SIGHUP,
                      false, true}),
-    [](const ::testing::TestParamInfo<Interruption>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 TEST(LexforgeE2eTest, UncreatableCategoryFileEndsWithAMessageAfterTheTerminalIsBack) {
   const testing_support::TempDir dir(false);
@@ -309,6 +310,6 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     "lexforge: needs a terminal (standard input and output must be a terminal)\n"}),
-    [](const ::testing::TestParamInfo<CommandLine>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 }  // namespace

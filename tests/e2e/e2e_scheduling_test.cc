@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
 
@@ -114,6 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CronCase{"GoodRunLogsNothing", true, ""},
                       CronCase{"FailedRunLogsItsStatus", false,
                                "-p|user.err|-t|skeldrin|bulletins not made in DIR: status 3|"}),
-    [](const ::testing::TestParamInfo<CronCase>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 }  // namespace

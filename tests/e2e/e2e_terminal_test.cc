@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
 
@@ -202,12 +203,12 @@ TEST_P(LexforgeShortTerminalTest, ShowsTheScreenWithoutTheSizeNotice) {
   EXPECT_NE(term.Row(24).find("TARN-VEX"), std::string::npos) << term.Dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, LexforgeShortTerminalTest,
-    ::testing::Values(ShortScreen{"Menu", "", "Use your Arrow Keys"},
-                      ShortScreen{"Information", "\r", " INFORMATION "},
-                      ShortScreen{"CategoryEditor", "\x1b[C\r", "Number For This Category:"}),
-    [](const ::testing::TestParamInfo<ShortScreen>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, LexforgeShortTerminalTest,
+                         ::testing::Values(ShortScreen{"Menu", "", "Use your Arrow Keys"},
+                                           ShortScreen{"Information", "\r", " INFORMATION "},
+                                           ShortScreen{"CategoryEditor", "\x1b[C\r",
+                                                       "Number For This Category:"}),
+                         testing_support::CaseName());
 
 // Ctrl+C, SIGTERM and a hang-up are run in the middle of a category by the program's own
 // end-to-end tests; these are the other ways a user or the system ends it.
@@ -241,15 +242,11 @@ TEST_P(LexforgeSignalTest, LeavesAWorkingTerminal) {
   EXPECT_EQ(dir_.Listing(), "");
 }
 
-std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& param) {
-  return param.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Signals, LexforgeSignalTest,
                          ::testing::Values(SignalCase{"CtrlC", SIGINT, "\x03"},
                                            SignalCase{"Sighup", SIGHUP, nullptr},
                                            SignalCase{"CtrlBackslash", SIGQUIT, "\x1c"},
                                            SignalCase{"Sigpipe", SIGPIPE, nullptr}),
-                         SignalCaseName);
+                         testing_support::CaseName());
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
 
@@ -412,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  {{"", "PrinterStatus   port 1: 1000h (not selected)"},
                   {"p", "PrintScreen printed nothing: PrinterStatus 1000h"}}}),
-    [](const ::testing::TestParamInfo<TourCase>& case_info) { return case_info.param.name; });
+    testing_support::CaseName());
 
 const std::string kEsc = "\x1b";
 const std::string kResult = "Press any key to go back";
@@ -491,6 +492,6 @@ INSTANTIATE_TEST_SUITE_P(
         TourCase{
             "SystemInformation", 4, 1, {{"", "DosVersion"}, {kEsc, "DosVersion", false, true}}},
         TourCase{"Printer", 4, 2, {{"", "PrinterStatus"}, {kEsc, "PrinterStatus", false, true}}}),
-    [](const ::testing::TestParamInfo<TourCase>& case_info) { return case_info.param.name; });
+    testing_support::CaseName());
 
 }  // namespace

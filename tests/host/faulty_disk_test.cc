@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/posix_disk.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -97,9 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {DiskOp::kSetAttribute, ENOTSUP},
                   "setattr#12:EOPNOTSUPP",
                   "xxx"}),
-    [](const ::testing::TestParamInfo<FaultCase>& case_info) {
-      return std::string(case_info.param.name);
-    });
+    testing_support::CaseName());
 
 TEST(FaultyDiskCloseTest, FailedCloseStillReleasesTheDescriptor) {
   testing_support::TempDir dir;

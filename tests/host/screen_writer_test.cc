@@ -8,6 +8,7 @@
 
 #include "host/cp437.h"
 #include "pc/interrupts.h"
+#include "tests/support/case_name.h"
 #include "tests/support/pty/vterm_screen.h"
 
 namespace host {
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MoveCase{"CharacterAbsolute", "\x1b[%i%p1%dG", "\x1b[41G"},
                       MoveCase{"PositionAbsolute", "\x1b[%i%p1%d`", "\x1b[41`"},
                       MoveCase{"WithoutHpaTheCursorAddress", "", "\x1b[3;41H"}),
-    [](const ::testing::TestParamInfo<MoveCase>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 TEST(ScreenWriterTest, MonochromeAttributesShowAsTheMdaDid) {
   struct Case {
@@ -499,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"Thirty", 30, " Needs 80x24, is 30x20"},
         NoticeCase{"Fifteen", 15, " Needs 80x24"}, NoticeCase{"Eight", 8, "80x24"},
         NoticeCase{"Three", 3, "80x"}),
-    [](const ::testing::TestParamInfo<NoticeCase>& case_info) { return case_info.param.name; });
+    testing_support::CaseName());
 
 TEST(ScreenWriterTest, BottomRightCellNeverScrollsTheScreen) {
   for (bool autowrap_off : {true, false}) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/cp437.h"
+#include "tests/support/case_name.h"
 #include "tests/support/pty/eager_wrap_screen.h"
 #include "tests/support/pty/pty_term.h"
 
@@ -126,10 +127,6 @@ TEST_P(TerminalSignalTest, LeavesAWorkingTerminalAndTellsTheCause) {
   EXPECT_TRUE(Restored(*term)) << term->Dump();
 }
 
-std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& param) {
-  return param.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
                          ::testing::Values(SignalCase{"CtrlC", SIGINT, "\x03"},
                                            SignalCase{"CtrlBackslash", SIGQUIT, "\x1c"},
@@ -137,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
                                            SignalCase{"Sighup", SIGHUP, nullptr},
                                            SignalCase{"Sigpipe", SIGPIPE, nullptr},
                                            SignalCase{"Crash", SIGSEGV, "x"}),
-                         SignalCaseName);
+                         testing_support::CaseName());
 
 TEST(TerminalPtyTest, HangUpEndsTheProgram) {
   auto term = StartDemo();

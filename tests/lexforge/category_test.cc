@@ -10,6 +10,7 @@
 
 #include "pc/devices.h"
 #include "tests/lexforge/lexforge_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace lexforge_test {
 namespace {
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "CAT05.DAT",
                      Lines({"T", "2", "A", "B"}),
                      3}),
-    CaseName<CategoryCase>);
+    testing_support::CaseName());
 
 using CategoryEditorTest = LexForgeTest;
 
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     CategoryEditorTest, UnwritableCategoryTest,
     ::testing::Values(Unwritable{"DirectoryInTheWay", DirectoryInTheWay, false},
                       Unwritable{"ReadOnlyDirectory", ReadOnlyDirectory, true}),
-    CaseName<Unwritable>);
+    testing_support::CaseName());
 
 }  // namespace
 }  // namespace lexforge_test

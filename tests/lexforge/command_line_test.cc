@@ -24,6 +24,7 @@
 #include "pc/machine.h"
 #include "runtime/errors.h"
 #include "runtime/session.h"
+#include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_disks.h"
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Form::kUsageError,
                   {},
                   "--version cannot be given with --help"}),
-    [](const ::testing::TestParamInfo<ParseCase>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 // --- Running a form ------------------------------------------------------------------------
 
@@ -377,8 +378,6 @@ TEST_P(MakeInterruptedTest, ASignalAtAnyDiskCallLeavesTheOldOrTheNewFile) {
 INSTANTIATE_TEST_SUITE_P(LexforgeCommandLineTest, MakeInterruptedTest,
                          ::testing::Values(FileSystemCase{"ModernFileSystem", {}},
                                            FileSystemCase{"NoUnnamedFiles", {true, false}}),
-                         [](const ::testing::TestParamInfo<FileSystemCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         testing_support::CaseName());
 
 }  // namespace

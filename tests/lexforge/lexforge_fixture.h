@@ -58,10 +58,4 @@ class LexForgeTest : public ::testing::Test, public testing_support::HeadlessPc<
 template <class Case>
 class LexForgeParamTest : public ::testing::WithParamInterface<Case>, public LexForgeTest {};
 
-// Names parameterised tests after their case's `name`.
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.name;
-}
-
 }  // namespace lexforge_test

@@ -5,6 +5,7 @@
 
 #include "lexforge/title_screen.h"
 #include "tests/lexforge/lexforge_fixture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/screen_picture.h"
 
 namespace lexforge_test {
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(MainMenuTest, WayBackTest,
                                            WayBack{"CompletedCategory", "{Right}\r5\rt\r1\rw\r"},
                                            WayBack{"CategoryWithNoWords", "{Right}\r5\rt\r0\r"},
                                            WayBack{"InformationPage", "\r{PgDn}{Esc}"}),
-                         CaseName<WayBack>);
+                         testing_support::CaseName());
 
 struct ExitCase {
   const char* name;
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(MainMenuTest, ExitTest,
                          ::testing::Values(ExitCase{"LeftFromHelp", "{Left}\r", 0},
                                            ExitCase{"RightTwice", "{Right}{Right}\r", 0},
                                            ExitCase{"EscapeIsRefused", "{Esc}{Left}\r", 1}),
-                         CaseName<ExitCase>);
+                         testing_support::CaseName());
 
 using CategoryEditorScreenTest = LexForgeTest;
 
@@ -271,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedNumber{"NumberWithExponent", {"1E9"}, 9},
                       RefusedNumber{"CountAboveRange", {"5", "t", "40000"}, 11},
                       RefusedNumber{"NegativeCount", {"5", "t", "-1"}, 11}),
-    CaseName<RefusedNumber>);
+    testing_support::CaseName());
 
 using InformationPageTest = LexForgeTest;
 

@@ -11,6 +11,7 @@
 
 #include "host/posix_disk.h"
 #include "lexforge/category_check.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordListCase{"LongCommentPassedOver", "#" + std::string(100000, 'y') + "\nx\n", {"X"}, {}},
         WordListCase{"NoWords", "# only\n\n", {}, {"0: no words: a category needs at least one"}},
         WordListCase{"EmptyList", "", {}, {"0: no words: a category needs at least one"}}),
-    [](const ::testing::TestParamInfo<WordListCase>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 TEST(LexforgeMakeTest, WordListsAreBounded) {
   // The word past the most a category holds is refused, and reading stops there.
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"Empty", "", "the title is empty"},
                       ArgumentCase{"Blanks", "   ", "the title is empty"},
                       ArgumentCase{"Newline", "a\nb", "title: control byte 0x0A at column 2"}),
-    [](const ::testing::TestParamInfo<ArgumentCase>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 class NumberTest : public ::testing::TestWithParam<ArgumentCase> {};
 
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"Fraction", "3.6", "the category number '3.6' is not a whole number"},
         ArgumentCase{"Letters", "abc", "the category number 'abc' is not a whole number"},
         ArgumentCase{"Empty", "", "the category number '' is not a whole number"}),
-    [](const ::testing::TestParamInfo<ArgumentCase>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 // --- Category files ------------------------------------------------------------------------
 
@@ -269,6 +270,6 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"EmptyTitle", "\r\n0\r\n", {"1: empty title"}},
         ScanCase{"TitleOnly", "T\r\n", {"2: no word count: the file ends after its title"}},
         ScanCase{"Empty", "", {"1: empty file: no title"}}),
-    [](const ::testing::TestParamInfo<ScanCase>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 }  // namespace

@@ -15,14 +15,10 @@
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-template <typename Case>
-std::string Label(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.label;
-}
 
 bool HasRecords(const std::string& path) {
   return setxattr(path.c_str(), "user.tvprobe", "1", 1, 0) == 0;
@@ -190,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberedCase{"FirstLettered", "x.y.z", 10000000, "~A000000.Z"},
                     NumberedCase{"Huge", "x", 10000000 + 26ull * 2176782336ull - 1, "~ZZZZZZZ"},
                     NumberedCase{"NoStem", "...", 3, "_~3"}),
-    Label<NumberedCase>);
+    testing_support::CaseName());
 
 TEST(HashedAliasTest, NeverLooksNumbered) {
   for (unsigned probe = 0; probe < 200; ++probe) {
@@ -229,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortNameCase{"Space", "A B", false}, ShortNameCase{"Bracket", "TEST[X]", false},
         ShortNameCase{"Plus", "C++", false}, ShortNameCase{"CodePageLetters", "CAF\x90.TXT", true},
         ShortNameCase{"NoBreakSpace", "A\xFF.TXT", false}, ShortNameCase{"Empty", "", false}),
-    Label<ShortNameCase>);
+    testing_support::CaseName());
 
 std::string Fcb(const pc::FcbName& fcb) { return std::string(fcb.begin(), fcb.end()); }
 
@@ -264,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TemplateCase{"ExtensionOnly", "*.", "????????   "},
                     TemplateCase{"SecondDot", "a.b.c", nullptr},
                     TemplateCase{"Refused", "a+b", nullptr}, TemplateCase{"Space", "a b", nullptr}),
-    Label<TemplateCase>);
+    testing_support::CaseName());
 
 struct MatchCase {
   const char* label;
@@ -295,6 +291,6 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"ExactOther", "player.dat", "PLAYERS.DAT", false},
                     MatchCase{"ExtensionStar", "CAT05.*", "CAT05", true},
                     MatchCase{"DotOnlyDot", ".", "..", false}),
-    Label<MatchCase>);
+    testing_support::CaseName());
 
 }  // namespace

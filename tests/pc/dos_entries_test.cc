@@ -16,14 +16,10 @@
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-template <typename Case>
-std::string Label(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.label;
-}
 
 // Runs the test in UTC, so a host time gives known DOS words.
 class InUtc {
@@ -76,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(HostTimes, StampTest,
                                                    11 << 9 | 3 << 5 | 7, 21 << 11 | 5 << 5 | 4},
                                          StampCase{"Year2107", 4354819199, kLastDate, kLastTime},
                                          StampCase{"Year2150", 5680281600, kLastDate, kLastTime}),
-                         Label<StampCase>);
+                         testing_support::CaseName());
 
 struct RecordCase {
   const char* label;
@@ -99,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"CapitalX", "0X7", 0x07}, RecordCase{"WideBitsKeepLowByte", "0x2020", 0x20},
         RecordCase{"NoPrefix", "22", std::nullopt}, RecordCase{"NoDigits", "0x", std::nullopt},
         RecordCase{"Empty", "", std::nullopt}),
-    Label<RecordCase>);
+    testing_support::CaseName());
 
 class AttributeStoreTest : public testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
 #include "pc/pending_files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -158,9 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"NameOf81Characters", "D:\\" + k77 + "n", pc::NameError::kPathNotFound, "",
                     false},
         ResolveCase{"SeparatorAfterDirectory", "D:\\SUB\\", pc::NameError::kBadName, "", false}),
-    [](const ::testing::TestParamInfo<ResolveCase>& case_info) {
-      return std::string(case_info.param.name);
-    });
+    testing_support::CaseName());
 
 TEST_F(DriveTreeTest, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(Current('C'), "GAME");

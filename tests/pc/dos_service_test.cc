@@ -18,14 +18,10 @@
 #include "pc/dos_drives.h"
 #include "pc/dos_search.h"
 #include "pc/machine.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-template <typename Case>
-std::string Label(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.label;
-}
 
 constexpr uint16_t kData = 0x1000;
 constexpr uint16_t kNameAt = 0x0100;
@@ -167,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"FullDisk", 400 * kMiB, 0, {16, 512, 51200, 0}},
         GeometryCase{"AlmostFull", 4 * kMiB* kMiB, 5 * kMiB, {64, 512, 65535, 160}},
         GeometryCase{"Tiny", 1000, 1000, {1, 512, 1, 1}}),
-    Label<GeometryCase>);
+    testing_support::CaseName());
 
 TEST_F(DosTest, RootListsNoDotsSubdirectoryListsThemFirst) {
   Touch("b.txt");
@@ -238,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"ReadOnlyArchive", 0x21, {"ARCHIVE", "NORMAL", "RDONLY"}},
                     MaskCase{
                         "All", 0x3F, {"ARCHIVE", "DIR", "HIDDEN", "NORMAL", "RDONLY", "SYSTEM"}}),
-    Label<MaskCase>);
+    testing_support::CaseName());
 
 TEST_F(DosTest, InterleavedAndCopiedTransferAreasKeepTheirPlace) {
   for (const char* name : {"a", "b", "c", "d", "e", "f"}) Touch(name);
@@ -433,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"DeleteDirectory", 0x4100, "D:\\EMPTY", 0x05},
                     FailureCase{"AttributesOfMissing", 0x4300, "D:\\NOPE.TXT", 0x02},
                     FailureCase{"DirectoryBitOnFile", 0x4301, "D:\\FILE.TXT", 0x05}),
-    Label<FailureCase>);
+    testing_support::CaseName());
 
 TEST_F(DosTest, CurrentDirectoryIsNotRemoved) {
   MakeDirectory("WORK");

@@ -13,6 +13,7 @@
 #include "host/posix_disk.h"
 #include "runtime/errors.h"
 #include "runtime/file_table.h"
+#include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/machine_fixture.h"
@@ -222,9 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CrashCase{"ModernFileSystem", {}}, CrashCase{"NoUnnamedFiles", {true, false}},
                       CrashCase{"NoExchangingRename", {false, true}},
                       CrashCase{"NeitherUnnamedFilesNorExchange", {true, true}}),
-    [](const ::testing::TestParamInfo<CrashCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    testing_support::CaseName());
 
 // A failed disk call in any file service is a run-time error of its kind that names the
 // file, and leaves every file on disk as it was, with no temporary file beside it.
@@ -335,9 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {DiskOp::kSync, EIO, 2},
                                     ErrorCode::kDeviceIoError,
                                     "'OUT.TXT': cannot replace: Input/output error"}),
-    [](const ::testing::TestParamInfo<DiskFaultCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    testing_support::CaseName());
 
 TEST_F(FilesTest, DosNamesResolveWithoutRegardToCase) {
   std::filesystem::create_directory(dir.File("Bulletins"));

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace runtime {
 namespace {
 
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "'x\\xc2\\x9b2J'", "'x\\xc2\\x9b2J'"},
         QuoteCase{"cp437_bytes", "\x82t\xe9", "'\\x82t\\xe9'", "'\\x82t\\xe9'"},
         QuoteCase{"cut_character", "ab\xe2\x82", "'ab\\xe2\\x82'", "'ab\\xe2\\x82'"}),
-    [](const ::testing::TestParamInfo<QuoteCase>& c) { return std::string(c.param.name); });
+    testing_support::CaseName());
 
 TEST(QuoteNameLongTest, VeryLongNamesAreShortenedWithTheirLength) {
   const std::string huge(100 << 20, 'A');

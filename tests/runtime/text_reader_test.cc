@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/errors.h"
+#include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
 
 namespace {
@@ -134,8 +135,6 @@ INSTANTIATE_TEST_SUITE_P(TextReaderTest, TextReaderLimitTest,
                                            LimitCase{"EndlessBlanksBeforeAnItem", "", ' ', false},
                                            LimitCase{"EndlessTailAfterAQuote", "\"q\"", 'z',
                                                      false}),
-                         [](const ::testing::TestParamInfo<LimitCase>& param_info) {
-                           return std::string(param_info.param.name);
-                         });
+                         testing_support::CaseName());
 
 }  // namespace

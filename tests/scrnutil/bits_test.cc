@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/scrnutil/toolkit_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Values, WordToBinaryTest,
                                            WordCase{"Five", 5, Digits(0, 13, "101")},
                                            WordCase{"SignBit", -32768, Digits(1, 15)},
                                            WordCase{"HighAndLowByte", 258, "0000000100000010"}),
-                         scrnutil_test::CaseName());
+                         testing_support::CaseName());
 
 class BinaryToWordTest : public ::testing::TestWithParam<WordCase> {};
 
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"AllOnes", -1, Digits(16, 0)},
                       WordCase{"OtherCharactersReadAsClear", 17, "x1 a01"},
                       WordCase{"Empty", 0, ""}),
-    scrnutil_test::CaseName());
+    testing_support::CaseName());
 
 TEST(BitTextRoundTrip, EveryValueComesBack) {
   for (int v = -32768; v <= 32767; v += 7) {
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, TestBitTest,
                                            TestBitCase{"FiveBit2", 5, 2, 1},
                                            TestBitCase{"Bit16LeavesResult", -1, 16, -7},
                                            TestBitCase{"BitMinusOneLeavesResult", -1, -1, -7}),
-                         scrnutil_test::CaseName());
+                         testing_support::CaseName());
 
 TEST(TestBitTest, SignValueHasOnlyBit15) {
   for (int bit = 0; bit <= 14; ++bit) {
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextBitCase{"LongTextCutToLastSixteen", "1" + Digits(0, 16), 15, 0},
                       TextBitCase{"Bit16GivesZero", Digits(16, 0), 16, 0},
                       TextBitCase{"NegativeBitGivesZero", Digits(16, 0), -1, 0}),
-    scrnutil_test::CaseName());
+    testing_support::CaseName());
 
 struct SplitCase {
   const char* name;
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Words, SplitJoinTest,
                                            SplitCase{"MinusTwoFiftySix", -256, 255, 0},
                                            SplitCase{"Zero", 0, 0, 0},
                                            SplitCase{"SignBit", -32768, 128, 0}),
-                         scrnutil_test::CaseName());
+                         testing_support::CaseName());
 
 struct JoinCase {
   const char* name;
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, JoinWordTest,
                                            JoinCase{"LowCarriesIntoHighByte", 0, 300, 300},
                                            JoinCase{"HighAboveEightBitsLost", 257, 2, 258},
                                            JoinCase{"CarryPastSixteenBitsWraps", 255, 256, 0}),
-                         scrnutil_test::CaseName());
+                         testing_support::CaseName());
 
 struct SetBitCase {
   const char* name;
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, SetBitTest,
                                            SetBitCase{"SettingASetBitKeepsIt", 8, 3, 1, 8},
                                            SetBitCase{"Bit16Unchanged", 5, 16, 1, 5},
                                            SetBitCase{"BitMinusOneUnchanged", 5, -1, 0, 5}),
-                         scrnutil_test::CaseName());
+                         testing_support::CaseName());
 
 struct SetBitTextCase {
   const char* name;
@@ -225,6 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
         SetBitTextCase{"ShortTextPaddedWithZeros", "11", 4, 1, Digits(0, 11, "10011")},
         SetBitTextCase{"Bit16LeavesText", "101", 16, 1, "101"},
         SetBitTextCase{"NegativeBitLeavesText", "101", -1, 0, "101"}),
-    scrnutil_test::CaseName());
+    testing_support::CaseName());
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "tests/scrnutil/toolkit_fixture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/screen_picture.h"
 
 namespace {
 
-using scrnutil_test::CaseName;
+using testing_support::CaseName;
 using testing_support::CellAttr;
 using testing_support::CellChar;
 using testing_support::RowBytes;

@@ -11,12 +11,13 @@
 #include "runtime/console.h"
 #include "scrnutil/marquee.h"
 #include "tests/scrnutil/toolkit_fixture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
 
 namespace {
 
-using scrnutil_test::CaseName;
+using testing_support::CaseName;
 using testing_support::CellAttr;
 using testing_support::CellChar;
 using testing_support::kDown;

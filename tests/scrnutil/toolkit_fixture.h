@@ -66,14 +66,6 @@ inline std::string Codes(std::initializer_list<int> codes) {
   return out;
 }
 
-// The name a parameterised case prints under: the `name` member of its record.
-struct CaseName {
-  template <class Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& case_info) const {
-    return case_info.param.name;
-  }
-};
-
 inline std::string Repeat(int n, int code) {
   return std::string(static_cast<size_t>(n), static_cast<char>(code));
 }

@@ -6,17 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/keys.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-template <typename Case>
-std::string Label(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.label;
-}
 
 std::string Lines(int count) {
   std::string text;
@@ -57,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase{"ExactlyFull", 100, 100, 100}, LoadCase{"OneLine", 1, 100, 1},
                     LoadCase{"OneSlotTwoLines", 2, 1, -1}, LoadCase{"Empty", 0, 10, 0},
                     LoadCase{"Missing", -1, 10, 0}),
-    Label<LoadCase>);
+    testing_support::CaseName());
 
 class ViewTextFileTest : public testing_support::MachineTest {
  protected:

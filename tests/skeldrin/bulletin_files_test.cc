@@ -26,6 +26,7 @@
 #include "runtime/errors.h"
 #include "runtime/session.h"
 #include "skeldrin/skeldrin.h"
+#include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_disks.h"
@@ -229,9 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TempDir& dir, int, const std::string&) {
                      EXPECT_EQ(dir.Read("TVBULL.TXT"), kOldPlain);
                    }}),
-    [](const ::testing::TestParamInfo<TargetCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    testing_support::CaseName());
 
 // --- The pair under a failure or a signal at every disk call -------------------------------
 
@@ -384,9 +383,7 @@ INSTANTIATE_TEST_SUITE_P(SkeldrinRunTest, BulletinPairTest,
                                            FileSystemCase{"NoExchangingRename", {false, true}},
                                            FileSystemCase{"NeitherUnnamedFilesNorExchange",
                                                           {true, true}}),
-                         [](const ::testing::TestParamInfo<FileSystemCase>& param_info) {
-                           return std::string(param_info.param.name);
-                         });
+                         testing_support::CaseName());
 
 // --- Replacing the pair when putting back fails too ----------------------------------------
 
@@ -631,9 +628,7 @@ INSTANTIATE_TEST_SUITE_P(
                     });
                   },
                   kPlayerFileError, "'player.dat': cannot open: Is a character device"}),
-    [](const ::testing::TestParamInfo<InputCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    testing_support::CaseName());
 
 }  // namespace
 }  // namespace skeldrin

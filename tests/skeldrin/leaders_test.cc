@@ -12,6 +12,7 @@
 
 #include "skeldrin/rank_table.h"
 #include "skeldrin/reference/ranking.h"
+#include "tests/support/case_name.h"
 
 namespace skeldrin {
 namespace {
@@ -140,9 +141,8 @@ TEST_P(FirstPlacesTest, MatchAroundPowersOfTwo) {
   }
 }
 
-std::string ShapeName(const ::testing::TestParamInfo<Shape>& shape) { return shape.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Shapes, FirstPlacesTest, ::testing::ValuesIn(kShapes), ShapeName);
+INSTANTIATE_TEST_SUITE_P(Shapes, FirstPlacesTest, ::testing::ValuesIn(kShapes),
+                         testing_support::CaseName());
 
 // A long run of ties at the start, after which the order breaks and a few higher scores
 // come: the run's first entries are among the places.
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](size_t i, std::mt19937& r) {
                                   return float(i > 150000 && i % 3 ? 5 : Uniform(r, -100, 4));
                                 }}),
-    [](const ::testing::TestParamInfo<LargeCase>& c) { return std::string(c.param.name); });
+    testing_support::CaseName());
 
 TEST(ContendersTest, NoEntriesRankNobody) {
   Contenders contenders(kPlaces);
