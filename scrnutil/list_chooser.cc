@@ -153,6 +153,8 @@ void ListChooser(int top, int left, int item_fg, int frame_fg, int bg, int style
   count = std::min(count, static_cast<int>(INT16_MAX));
   marks.assign(static_cast<size_t>(count), '0');
   if (count < visible) visible = static_cast<int16_t>(count);
+  // A window needs a row: fewer would put the bar and the page moves outside the list.
+  if (visible < 1) visible = 1;
   Chooser chooser(top, left, item_fg, frame_fg, bg, style, count, visible, width, items, title,
                   marks);
   choice = static_cast<int16_t>(chooser.Choose(marking));

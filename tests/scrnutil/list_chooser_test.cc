@@ -261,6 +261,22 @@ TEST_F(ListChooserTest, VisibleLoweredToCount) {
   EXPECT_EQ(CellChar(machine.memory, kTop + 4, kLeft), 200);  // bottom-left corner
 }
 
+// A window of no rows or fewer is one row: the bar, the page moves and the marks stay inside
+// the list (they read and wrote past the marks before).
+TEST_F(ListChooserTest, VisibleBelowOneRaisedToOneRow) {
+  for (const int16_t asked : {int16_t{0}, int16_t{-3}}) {
+    SCOPED_TRACE(asked);
+    Script({kPgDn, kPgDn, kDown, kSpace, kPgUp, kEnd, kEnter});
+    int16_t visible = asked;
+    std::string marks = "Y";
+    items_.clear();
+    EXPECT_EQ(Choose(5, visible, marks), 5);
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(marks.size(), 5u);
+    ExpectView(5, 1, 1);
+  }
+}
+
 TEST_F(ListChooserTest, NoItemsReturnAtOnce) {
   const std::vector<uint8_t> before = Snapshot();
   marks_ = "Y";
