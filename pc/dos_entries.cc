@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -77,6 +78,45 @@ DosStamp PackStamp(const std::tm& local) {
                   static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | second / 2)};
 }
 
+namespace {
+
+// The calendar day, month and year of a count of days since 1 January 1970 (the proleptic
+// Gregorian calendar, in 400-year eras).
+void CivilFromDays(int64_t days, std::tm& out) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t of_era = days - era * 146097;
+  const int64_t year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const int64_t day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t shifted_month = (5 * day_of_year + 2) / 153;
+  const int64_t day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  const int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  out.tm_year = static_cast<int>(year - 1900);
+  out.tm_mon = static_cast<int>(month - 1);
+  out.tm_mday = static_cast<int>(day);
+}
+
+// The fields of a local time that a stamp keeps, worked out from the zone's offset.
+std::tm ShiftedTime(time_t seconds, long offset) {
+  const int64_t local = int64_t{seconds} + offset;
+  const int64_t days = (local >= 0 ? local : local - 86399) / 86400;
+  const int64_t second_of_day = local - days * 86400;
+  std::tm out{};
+  CivilFromDays(days, out);
+  out.tm_hour = static_cast<int>(second_of_day / 3600);
+  out.tm_min = static_cast<int>(second_of_day / 60 % 60);
+  out.tm_sec = static_cast<int>(second_of_day % 60);
+  return out;
+}
+
+bool SameFields(const std::tm& a, const std::tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+}  // namespace
+
 DosStamp StampOf(time_t seconds) {
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) {
@@ -86,6 +126,32 @@ DosStamp StampOf(time_t seconds) {
   }
   return PackStamp(local);
 }
+
+DosStamp LocalStamps::Of(time_t seconds) {
+  // Far from the present the hour numbers below could overflow; such times are rare.
+  constexpr int64_t kNear = int64_t{1} << 40;
+  if (seconds < -kNear || seconds > kNear) return StampOf(seconds);
+  const int64_t hour = (seconds >= 0 ? seconds : seconds - 3599) / 3600;
+  Hour& slot = hours_[static_cast<uint64_t>(hour) % hours_.size()];
+  if (!slot.known || slot.hour != hour) {
+    slot = Hour{hour, true, false, 0};
+    const auto first = static_cast<time_t>(hour * 3600);
+    const time_t last = first + 3599;
+    std::tm at_first{};
+    std::tm at_last{};
+    if (localtime_r(&first, &at_first) != nullptr && localtime_r(&last, &at_last) != nullptr &&
+        at_first.tm_gmtoff == at_last.tm_gmtoff &&
+        SameFields(at_first, ShiftedTime(first, at_first.tm_gmtoff)) &&
+        SameFields(at_last, ShiftedTime(last, at_last.tm_gmtoff))) {
+      slot.uniform = true;
+      slot.offset = at_first.tm_gmtoff;
+    }
+  }
+  if (!slot.uniform) return StampOf(seconds);
+  return PackStamp(ShiftedTime(seconds, slot.offset));
+}
+
+void LocalStamps::Forget() { hours_ = {}; }
 
 std::optional<uint8_t> ParseAttributeRecord(std::string_view value) {
   value = value.substr(0, value.find('\0'));
@@ -229,13 +295,25 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
       entries.end());
   std::vector<std::string> short_names = keeper.ShortNames(disk, path, dir, entries);
   std::vector<FcbName> fcb(short_names.size());
-  std::vector<size_t> order(short_names.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    order[i] = i;
+  // Sorted on the padded names read as two big-endian numbers, the same order as FcbBefore.
+  struct Key {
+    uint64_t high;
+    uint64_t low;  // the last three bytes, then the entry's index
+  };
+  std::vector<Key> keys(short_names.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
     fcb[i] = ToFcbName(short_names[i]);
+    uint64_t high = 0;
+    for (size_t b = 0; b < 8; ++b) high = high << 8 | static_cast<unsigned char>(fcb[i][b]);
+    uint64_t low = 0;
+    for (size_t b = 8; b < fcb[i].size(); ++b) low = low << 8 | static_cast<unsigned char>(fcb[i][b]);
+    keys[i] = Key{high, low << 40 | i};
   }
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return FcbBefore(fcb[a], fcb[b]); });
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  std::vector<size_t> order(keys.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = keys[k].low & ((uint64_t{1} << 40) - 1);
   DirectoryListing listing;
   listing.host_names.reserve(order.size());
   listing.short_names.reserve(order.size());
@@ -359,6 +437,21 @@ int DirectoryTable::Handle(Disk& disk, uint32_t number) {
     });
   }
   return *cached->second.handle;
+}
+
+size_t DirectoryTable::After(const std::shared_ptr<const DirectoryListing>& listing,
+                             const FcbName& last) {
+  if (listing == returned_listing_ && returned_ < listing->fcb_names.size() &&
+      listing->fcb_names[returned_] == last) {
+    return returned_ + 1;
+  }
+  return listing->After(last);
+}
+
+void DirectoryTable::Returned(const std::shared_ptr<const DirectoryListing>& listing,
+                              size_t position) {
+  returned_listing_ = listing;
+  returned_ = position;
 }
 
 namespace {
