@@ -2,6 +2,7 @@
 #include "biosutil/dos_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "biosutil/interrupt/interrupt.h"
 #include "pc/machine.h"
@@ -30,8 +31,8 @@ bool Contiguous(uint16_t segment, uint16_t offset, size_t count) {
 void PlaceBytes(uint16_t offset, std::string_view bytes) {
   pc::Memory& memory = runtime::Machine().memory;
   if (Contiguous(kDataSegment, offset, bytes.size())) {
-    std::copy(bytes.begin(), bytes.end(),
-              memory.All().subspan(pc::Memory::Linear(kDataSegment, offset)).begin());
+    std::memcpy(memory.All().subspan(pc::Memory::Linear(kDataSegment, offset)).data(),
+                bytes.data(), bytes.size());
     return;
   }
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -44,8 +45,8 @@ void ReadBytesInto(uint16_t segment, uint16_t offset, size_t count, std::string&
   pc::Memory& memory = runtime::Machine().memory;
   bytes.resize(count);
   if (Contiguous(segment, offset, count)) {
-    const auto from = memory.All().subspan(pc::Memory::Linear(segment, offset), count);
-    std::copy(from.begin(), from.end(), bytes.begin());
+    std::memcpy(bytes.data(), memory.All().subspan(pc::Memory::Linear(segment, offset)).data(),
+                count);
     return;
   }
   for (size_t i = 0; i < count; ++i) {

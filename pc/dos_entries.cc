@@ -287,8 +287,15 @@ size_t DirectoryListing::After(const FcbName& name) const {
 
 DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
                              const struct stat& dir, std::vector<DiskEntry> entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const DiskEntry& a, const DiskEntry& b) { return a.name < b.name; });
+  // Sorted by name through their positions, so the sort moves no names.
+  std::vector<uint32_t> by_name(entries.size());
+  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<uint32_t>(i);
+  std::sort(by_name.begin(), by_name.end(),
+            [&](uint32_t a, uint32_t b) { return entries[a].name < entries[b].name; });
+  std::vector<DiskEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const uint32_t i : by_name) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
   entries.erase(
       std::unique(entries.begin(), entries.end(),
                   [](const DiskEntry& a, const DiskEntry& b) { return a.name == b.name; }),
