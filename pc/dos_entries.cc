@@ -148,10 +148,26 @@ DosStamp LocalStamps::Of(time_t seconds) {
     }
   }
   if (!slot.uniform) return StampOf(seconds);
-  return PackStamp(ShiftedTime(seconds, slot.offset));
+  // Entries of one day share its calendar date, worked out once.
+  const int64_t local = int64_t{seconds} + slot.offset;
+  const int64_t day = (local >= 0 ? local : local - 86399) / 86400;
+  if (!date_known_ || day != day_) {
+    day_ = day;
+    date_known_ = true;
+    CivilFromDays(day, date_);
+  }
+  std::tm fields = date_;
+  const int64_t second_of_day = local - day * 86400;
+  fields.tm_hour = static_cast<int>(second_of_day / 3600);
+  fields.tm_min = static_cast<int>(second_of_day / 60 % 60);
+  fields.tm_sec = static_cast<int>(second_of_day % 60);
+  return PackStamp(fields);
 }
 
-void LocalStamps::Forget() { hours_ = {}; }
+void LocalStamps::Forget() {
+  hours_ = {};
+  date_known_ = false;
+}
 
 std::optional<uint8_t> ParseAttributeRecord(std::string_view value) {
   value = value.substr(0, value.find('\0'));
@@ -381,7 +397,14 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint
 std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
                                                                   const std::string& real_path,
                                                                   bool fresh, int& error) {
-  Cached& cached = cache_.try_emplace(real_path).first->second;
+  // The steps of a search ask for the same directory time after time.
+  if (!fresh && last_.valid && last_.at->first == real_path && last_.at->second.listing) {
+    last_.at->second.used = ++clock_;
+    return last_.at->second.listing;
+  }
+  last_.at = cache_.try_emplace(real_path).first;
+  last_.valid = true;
+  Cached& cached = last_.at->second;
   if (!fresh && cached.listing) {
     cached.used = ++clock_;
     return cached.listing;
@@ -389,6 +412,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
   struct stat st {};
   if (const DiskResult r = disk.Stat(real_path, st); !r.ok()) {
     cache_.erase(real_path);
+    last_.valid = false;
     error = r.error;
     return nullptr;
   }
@@ -401,6 +425,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
   std::vector<DiskEntry> entries;
   if (const DiskResult r = disk.List(real_path, entries); !r.ok()) {
     cache_.erase(real_path);
+    last_.valid = false;
     error = r.error;
     return nullptr;
   }
@@ -418,6 +443,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
         cache_.begin(), cache_.end(),
         [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
     cache_.erase(oldest);
+    last_.valid = false;
   }
   return listing;
 }
@@ -425,7 +451,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
 int DirectoryTable::Handle(Disk& disk, uint32_t number) {
   const std::string* path = Path(number);
   if (path == nullptr) return -1;
-  const auto cached = cache_.find(*path);
+  const auto cached = last_.valid && last_.at->first == *path ? last_.at : cache_.find(*path);
   if (cached == cache_.end() || !cached->second.listing) return -1;
   if (!cached->second.handle) {
     const DiskResult opened = disk.Open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC);

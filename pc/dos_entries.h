@@ -68,6 +68,10 @@ class LocalStamps {
     long offset = 0;
   };
   std::array<Hour, 64> hours_{};
+  // The local day last shown, and its date.
+  bool date_known_ = false;
+  int64_t day_ = 0;
+  std::tm date_{};
 };
 
 // The value of the attribute record: its leading hexadecimal number ("0x22"), which other
@@ -214,6 +218,20 @@ class DirectoryTable {
   std::vector<Search> searches_;
   std::map<std::tuple<std::string, bool, FcbName>, uint32_t> numbers_;
   std::map<std::string, Cached> cache_;
+  // The listing used last, forgotten whenever the table is copied or moved and whenever an
+  // entry of the cache is dropped.
+  struct LastUsed {
+    std::map<std::string, Cached>::iterator at;
+    bool valid = false;
+    LastUsed() = default;
+    LastUsed(const LastUsed& /*other*/) {}
+    LastUsed& operator=(const LastUsed& /*other*/) {
+      valid = false;
+      return *this;
+    }
+    ~LastUsed() = default;
+  };
+  LastUsed last_;
   uint64_t clock_ = 0;
   // The entry a search returned last, held with its listing so the position stays its own.
   std::shared_ptr<const DirectoryListing> returned_listing_;

@@ -89,7 +89,7 @@ class TransferArea {
 
 // What a search shows of one entry.
 struct Found {
-  std::string name;  // its short name
+  std::string_view name;  // its short name, held by the listing for the step
   uint8_t attributes = 0;
   DosStamp stamp;
   uint32_t size = 0;
