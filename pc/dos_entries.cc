@@ -303,14 +303,19 @@ size_t DirectoryListing::After(const FcbName& name) const {
 
 DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
                              const struct stat& dir, std::vector<DiskEntry> entries) {
-  // Sorted by name through their positions, so the sort moves no names.
-  std::vector<uint32_t> by_name(entries.size());
-  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<uint32_t>(i);
+  // Sorted by name through views of the names and their positions, so the sort moves no
+  // names.
+  struct Named {
+    std::string_view name;
+    size_t index;
+  };
+  std::vector<Named> by_name(entries.size());
+  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = Named{entries[i].name, i};
   std::sort(by_name.begin(), by_name.end(),
-            [&](uint32_t a, uint32_t b) { return entries[a].name < entries[b].name; });
+            [](const Named& a, const Named& b) { return a.name < b.name; });
   std::vector<DiskEntry> sorted;
   sorted.reserve(entries.size());
-  for (const uint32_t i : by_name) sorted.push_back(std::move(entries[i]));
+  for (const Named& named : by_name) sorted.push_back(std::move(entries[named.index]));
   entries = std::move(sorted);
   entries.erase(
       std::unique(entries.begin(), entries.end(),
