@@ -23,7 +23,8 @@ namespace {
 // Whether `count` bytes at segment:offset lie in one piece, wrapping neither around their
 // segment nor around the end of memory.
 bool Contiguous(uint16_t segment, uint16_t offset, size_t count) {
-  return offset + count <= 0x10000 && pc::Memory::Linear(segment, offset) + count <= pc::kMemorySize;
+  return offset + count <= 0x10000 &&
+         pc::Memory::Linear(segment, offset) + count <= pc::kMemorySize;
 }
 
 }  // namespace
@@ -31,8 +32,8 @@ bool Contiguous(uint16_t segment, uint16_t offset, size_t count) {
 void PlaceBytes(uint16_t offset, std::string_view bytes) {
   pc::Memory& memory = runtime::Machine().memory;
   if (Contiguous(kDataSegment, offset, bytes.size())) {
-    std::memcpy(memory.All().subspan(pc::Memory::Linear(kDataSegment, offset)).data(),
-                bytes.data(), bytes.size());
+    std::memcpy(memory.All().subspan(pc::Memory::Linear(kDataSegment, offset)).data(), bytes.data(),
+                bytes.size());
     return;
   }
   for (size_t i = 0; i < bytes.size(); ++i) {

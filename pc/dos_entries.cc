@@ -334,7 +334,8 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
     uint64_t high = 0;
     for (size_t b = 0; b < 8; ++b) high = high << 8 | static_cast<unsigned char>(fcb[i][b]);
     uint64_t low = 0;
-    for (size_t b = 8; b < fcb[i].size(); ++b) low = low << 8 | static_cast<unsigned char>(fcb[i][b]);
+    for (size_t b = 8; b < fcb[i].size(); ++b)
+      low = low << 8 | static_cast<unsigned char>(fcb[i][b]);
     keys[i] = Key{high, low << 40 | i};
   }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
