@@ -29,15 +29,25 @@ void PutTwo(char* at, unsigned value, char pad) {
   at[1] = static_cast<char>('0' + value % 10);
 }
 
-bool Selected(const std::string& filter, int attribute) {
+// The entries a filter of letters lists: the attribute bits it names, and whether it names
+// entries without any.
+struct Selection {
+  int bits = 0;
+  bool plain = false;
+};
+
+Selection SelectionOf(const std::string& filter) {
   constexpr std::string_view kBitLetters = "RHSVDA";
-  if (attribute == 0 && filter.find('N') != std::string::npos) return true;
+  Selection selection;
+  selection.plain = filter.find('N') != std::string::npos;
   for (size_t bit = 0; bit < kBitLetters.size(); ++bit) {
-    if ((attribute >> bit & 1) != 0 && filter.find(kBitLetters[bit]) != std::string::npos) {
-      return true;
-    }
+    if (filter.find(kBitLetters[bit]) != std::string::npos) selection.bits |= 1 << bit;
   }
-  return false;
+  return selection;
+}
+
+bool Selected(const Selection& selection, int attribute) {
+  return (attribute == 0 && selection.plain) || (attribute & selection.bits) != 0;
 }
 
 std::string SizeText(const DirRow& row) {
@@ -134,10 +144,11 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
   }
   std::string buffer;
   int16_t err = 0;
+  const Selection selection = SelectionOf(filter);
   FindFirstEntry(search, buffer, err, 0x3F);
   while (err == 0 && count < kMaxRows) {
     const int attribute = ByteAt(buffer, 21);
-    if (Selected(filter, attribute)) {
+    if (Selected(selection, attribute)) {
       DirEntry entry;
       ParseDirEntry(buffer, entry);
       ++count;
