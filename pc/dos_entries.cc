@@ -290,9 +290,32 @@ int AttributeStore::TakeWriteBit(Disk& disk, const std::string& path) {
   return disk.ChangeMode(path, now.st_mode & 07777 & ~mode_t{S_IWUSR}).error;
 }
 
+void DirectoryListing::Index() const {
+  if (indexed_) return;
+  indexed_ = true;
+  by_short_name_.reserve(short_names.size());
+  by_upper_name_.reserve(host_names.size());
+  for (size_t k = 0; k < short_names.size(); ++k) {
+    by_short_name_.emplace(short_names[k], k);
+    const auto dos = HostToDos(host_names[k]);
+    if (!dos) continue;
+    // Of a case group, the slot goes to the first name in byte order.
+    const auto [at, added] = by_upper_name_.emplace(DosUpper(*dos), k);
+    if (!added && host_names[k] < host_names[at->second]) at->second = k;
+  }
+}
+
+std::optional<size_t> DirectoryListing::FindUpper(const std::string& upper) const {
+  Index();
+  const auto found = by_upper_name_.find(upper);
+  if (found == by_upper_name_.end()) return std::nullopt;
+  return found->second;
+}
+
 std::optional<size_t> DirectoryListing::Find(const std::string& short_name) const {
-  const auto found = by_short_name.find(short_name);
-  if (found == by_short_name.end()) return std::nullopt;
+  Index();
+  const auto found = by_short_name_.find(short_name);
+  if (found == by_short_name_.end()) return std::nullopt;
   return found->second;
 }
 
@@ -347,19 +370,8 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
   listing.host_names.reserve(order.size());
   listing.short_names.reserve(order.size());
   listing.fcb_names.reserve(order.size());
-  listing.by_short_name.reserve(order.size());
-  listing.by_upper_name.reserve(order.size());
-  // Entries are in byte order here, so the first of a case group keeps the slot.
-  std::vector<size_t> position(order.size());
-  for (size_t k = 0; k < order.size(); ++k) position[order[k]] = k;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (auto dos = HostToDos(entries[i].name)) {
-      listing.by_upper_name.emplace(DosUpper(*dos), position[i]);
-    }
-  }
   for (size_t k = 0; k < order.size(); ++k) {
     const size_t i = order[k];
-    listing.by_short_name.emplace(short_names[i], k);
     listing.host_names.push_back(std::move(entries[i].name));
     listing.short_names.push_back(std::move(short_names[i]));
     listing.fcb_names.push_back(fcb[i]);
@@ -499,9 +511,7 @@ namespace {
 // name, else the first in byte order whose name is that without regard to case.
 std::optional<size_t> FindIn(const DirectoryListing& listing, const std::string& upper) {
   if (const auto at = listing.Find(upper)) return at;
-  const auto found = listing.by_upper_name.find(upper);
-  if (found == listing.by_upper_name.end()) return std::nullopt;
-  return found->second;
+  return listing.FindUpper(upper);
 }
 
 }  // namespace
@@ -537,11 +547,8 @@ std::optional<std::string> DirectoryTable::ShortName(Disk& disk, const std::stri
     const auto listing = ListingOf(disk, real, fresh, error);
     if (listing == nullptr) return std::nullopt;
     const auto dos = HostToDos(host_name);
-    const auto at =
-        dos ? listing->by_upper_name.find(DosUpper(*dos)) : listing->by_upper_name.end();
-    if (at != listing->by_upper_name.end() && listing->host_names[at->second] == host_name) {
-      return listing->short_names[at->second];
-    }
+    const auto at = dos ? listing->FindUpper(DosUpper(*dos)) : std::nullopt;
+    if (at && listing->host_names[*at] == host_name) return listing->short_names[*at];
     // The slot holds the first of a case group, and names DOS cannot spell have none.
     for (size_t i = 0; i < listing->host_names.size(); ++i) {
       if (listing->host_names[i] == host_name) return listing->short_names[i];

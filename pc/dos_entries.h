@@ -130,14 +130,21 @@ struct DirectoryListing {
   std::vector<std::string> host_names;
   std::vector<std::string> short_names;
   std::vector<FcbName> fcb_names;
-  std::unordered_map<std::string, size_t> by_short_name;
-  // Upper-cased host name -> the entry first in byte order with that form.
-  std::unordered_map<std::string, size_t> by_upper_name;
 
   // The index of the entry whose short name is `short_name` (upper case), if any.
   std::optional<size_t> Find(const std::string& short_name) const;
+  // The index of the entry first in byte order whose host name, upper-cased in DOS's
+  // characters, is `upper`, if any.
+  std::optional<size_t> FindUpper(const std::string& upper) const;
   // The index of the first entry whose padded name comes after `name`.
   size_t After(const FcbName& name) const;
+
+ private:
+  // The indexes of names, made when a name is first looked up: a search needs none of them.
+  void Index() const;
+  mutable bool indexed_ = false;
+  mutable std::unordered_map<std::string, size_t> by_short_name_;
+  mutable std::unordered_map<std::string, size_t> by_upper_name_;
 };
 
 // The listing of the directory at `path` (stat `dir`) from its `entries`, their short names
