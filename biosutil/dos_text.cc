@@ -2,6 +2,7 @@
 #include "biosutil/dos_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "biosutil/interrupt/interrupt.h"
 #include "pc/machine.h"
@@ -17,20 +18,46 @@ uint16_t PlaceName(std::string_view name) {
   return kNameOffset;
 }
 
+namespace {
+
+// Whether `count` bytes at segment:offset lie in one piece, wrapping neither around their
+// segment nor around the end of memory.
+bool Contiguous(uint16_t segment, uint16_t offset, size_t count) {
+  return offset + count <= 0x10000 &&
+         pc::Memory::Linear(segment, offset) + count <= pc::kMemorySize;
+}
+
+}  // namespace
+
 void PlaceBytes(uint16_t offset, std::string_view bytes) {
   pc::Memory& memory = runtime::Machine().memory;
+  if (Contiguous(kDataSegment, offset, bytes.size())) {
+    std::memcpy(memory.All().subspan(pc::Memory::Linear(kDataSegment, offset)).data(), bytes.data(),
+                bytes.size());
+    return;
+  }
   for (size_t i = 0; i < bytes.size(); ++i) {
     memory.WriteByte(kDataSegment, static_cast<uint16_t>(offset + i),
                      static_cast<uint8_t>(bytes[i]));
   }
 }
 
-std::string ReadBytes(uint16_t segment, uint16_t offset, size_t count) {
-  const pc::Memory& memory = runtime::Machine().memory;
-  std::string bytes(count, '\0');
+void ReadBytesInto(uint16_t segment, uint16_t offset, size_t count, std::string& bytes) {
+  pc::Memory& memory = runtime::Machine().memory;
+  bytes.resize(count);
+  if (Contiguous(segment, offset, count)) {
+    std::memcpy(bytes.data(), memory.All().subspan(pc::Memory::Linear(segment, offset)).data(),
+                count);
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
     bytes[i] = static_cast<char>(memory.ReadByte(segment, static_cast<uint16_t>(offset + i)));
   }
+}
+
+std::string ReadBytes(uint16_t segment, uint16_t offset, size_t count) {
+  std::string bytes;
+  ReadBytesInto(segment, offset, count, bytes);
   return bytes;
 }
 

@@ -18,5 +18,7 @@ uint16_t PlaceName(std::string_view name);
 void PlaceBytes(uint16_t offset, std::string_view bytes);
 // The `count` bytes at `offset` in segment `segment`.
 std::string ReadBytes(uint16_t segment, uint16_t offset, size_t count);
+// The same bytes into `bytes`, whose storage is kept where it is large enough.
+void ReadBytesInto(uint16_t segment, uint16_t offset, size_t count, std::string& bytes);
 
 }  // namespace biosutil

@@ -42,7 +42,7 @@ void SearchStep(const std::string& file_pattern, std::string& buffer, int16_t& e
   search.dx = RegisterField(PlaceName(file_pattern));
   CallInterruptEx(number, search, search);
   err = Carry(search.flags) ? 1 : 0;
-  buffer = ReadBytes(kDataSegment, kBufferOffset, kFindBufferBytes);
+  ReadBytesInto(kDataSegment, kBufferOffset, kFindBufferBytes, buffer);
 
   RegisterSetEx back;
   back.ax = 0x1A00;

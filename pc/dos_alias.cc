@@ -238,9 +238,13 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
   }
   // Then the aliases already given: remembered from earlier listings, or recorded on the
   // entry by any process.
-  std::unordered_set<std::string_view> present;
-  present.reserve(entries.size());
-  for (const DiskEntry& entry : entries) present.insert(entry.name);
+  // Whether a host name is among the entries, which are sorted by name.
+  const auto present = [&](const std::string& name) {
+    const auto at = std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const DiskEntry& entry, const std::string& wanted) { return entry.name < wanted; });
+    return at != entries.end() && at->name == name;
+  };
   std::vector<Pending> pending;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!names[i].empty()) continue;
@@ -264,7 +268,7 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
               memory.given[host_name] = {record->alias, entries[i].inode};
               continue;
             }
-          } else if (present.contains(record->host_name)) {
+          } else if (present(record->host_name)) {
             can_record = false;  // a hard link beside the name the record was written for
           }
         }

@@ -128,6 +128,13 @@ std::string DosToHost(std::string_view dos_name) {
 }
 
 std::optional<std::string> HostToDos(std::string_view host_name) {
+  // Most host names are printable ASCII, which is the same in both.
+  if (std::all_of(host_name.begin(), host_name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7F;
+      })) {
+    return std::string(host_name);
+  }
   std::string dos;
   dos.reserve(host_name.size());
   for (size_t at = 0; at < host_name.size();) {

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -58,6 +59,45 @@ DosStamp PackStamp(const std::tm& local) {
                   static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | second / 2)};
 }
 
+namespace {
+
+// The calendar day, month and year of a count of days since 1 January 1970 (the proleptic
+// Gregorian calendar, in 400-year eras).
+void CivilFromDays(int64_t days, std::tm& out) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t of_era = days - era * 146097;
+  const int64_t year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const int64_t day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t shifted_month = (5 * day_of_year + 2) / 153;
+  const int64_t day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  const int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  out.tm_year = static_cast<int>(year - 1900);
+  out.tm_mon = static_cast<int>(month - 1);
+  out.tm_mday = static_cast<int>(day);
+}
+
+// The fields of a local time that a stamp keeps, worked out from the zone's offset.
+std::tm ShiftedTime(time_t seconds, long offset) {
+  const int64_t local = int64_t{seconds} + offset;
+  const int64_t days = (local >= 0 ? local : local - 86399) / 86400;
+  const int64_t second_of_day = local - days * 86400;
+  std::tm out{};
+  CivilFromDays(days, out);
+  out.tm_hour = static_cast<int>(second_of_day / 3600);
+  out.tm_min = static_cast<int>(second_of_day / 60 % 60);
+  out.tm_sec = static_cast<int>(second_of_day % 60);
+  return out;
+}
+
+bool SameFields(const std::tm& a, const std::tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+}  // namespace
+
 DosStamp StampOf(time_t seconds) {
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) {
@@ -66,6 +106,48 @@ DosStamp StampOf(time_t seconds) {
     local.tm_year = seconds < 0 ? 0 : 1000;
   }
   return PackStamp(local);
+}
+
+DosStamp LocalStamps::Of(time_t seconds) {
+  // Far from the present the hour numbers below could overflow; such times are rare.
+  constexpr int64_t kNear = int64_t{1} << 40;
+  if (seconds < -kNear || seconds > kNear) return StampOf(seconds);
+  const int64_t hour = (seconds >= 0 ? seconds : seconds - 3599) / 3600;
+  Hour& slot = hours_[static_cast<uint64_t>(hour) % hours_.size()];
+  if (!slot.known || slot.hour != hour) {
+    slot = Hour{hour, true, false, 0};
+    const auto first = static_cast<time_t>(hour * 3600);
+    const time_t last = first + 3599;
+    std::tm at_first{};
+    std::tm at_last{};
+    if (localtime_r(&first, &at_first) != nullptr && localtime_r(&last, &at_last) != nullptr &&
+        at_first.tm_gmtoff == at_last.tm_gmtoff &&
+        SameFields(at_first, ShiftedTime(first, at_first.tm_gmtoff)) &&
+        SameFields(at_last, ShiftedTime(last, at_last.tm_gmtoff))) {
+      slot.uniform = true;
+      slot.offset = at_first.tm_gmtoff;
+    }
+  }
+  if (!slot.uniform) return StampOf(seconds);
+  // Entries of one day share its calendar date, worked out once.
+  const int64_t local = int64_t{seconds} + slot.offset;
+  const int64_t day = (local >= 0 ? local : local - 86399) / 86400;
+  if (!date_known_ || day != day_) {
+    day_ = day;
+    date_known_ = true;
+    CivilFromDays(day, date_);
+  }
+  std::tm fields = date_;
+  const int64_t second_of_day = local - day * 86400;
+  fields.tm_hour = static_cast<int>(second_of_day / 3600);
+  fields.tm_min = static_cast<int>(second_of_day / 60 % 60);
+  fields.tm_sec = static_cast<int>(second_of_day % 60);
+  return PackStamp(fields);
+}
+
+void LocalStamps::Forget() {
+  hours_ = {};
+  date_known_ = false;
 }
 
 std::optional<uint8_t> ParseAttributeRecord(std::string_view value) {
@@ -189,9 +271,32 @@ int AttributeStore::TakeWriteBit(Disk& disk, const std::string& path) {
   return disk.ChangeMode(path, now.st_mode & 07777 & ~mode_t{S_IWUSR}).error;
 }
 
+void DirectoryListing::Index() const {
+  if (indexed_) return;
+  indexed_ = true;
+  by_short_name_.reserve(short_names.size());
+  by_upper_name_.reserve(host_names.size());
+  for (size_t k = 0; k < short_names.size(); ++k) {
+    by_short_name_.emplace(short_names[k], k);
+    const auto dos = HostToDos(host_names[k]);
+    if (!dos) continue;
+    // Of a case group, the slot goes to the first name in byte order.
+    const auto [at, added] = by_upper_name_.emplace(DosUpper(*dos), k);
+    if (!added && host_names[k] < host_names[at->second]) at->second = k;
+  }
+}
+
+std::optional<size_t> DirectoryListing::FindUpper(const std::string& upper) const {
+  Index();
+  const auto found = by_upper_name_.find(upper);
+  if (found == by_upper_name_.end()) return std::nullopt;
+  return found->second;
+}
+
 std::optional<size_t> DirectoryListing::Find(const std::string& short_name) const {
-  const auto found = by_short_name.find(short_name);
-  if (found == by_short_name.end()) return std::nullopt;
+  Index();
+  const auto found = by_short_name_.find(short_name);
+  if (found == by_short_name_.end()) return std::nullopt;
   return found->second;
 }
 
@@ -202,38 +307,52 @@ size_t DirectoryListing::After(const FcbName& name) const {
 
 DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
                              const struct stat& dir, std::vector<DiskEntry> entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const DiskEntry& a, const DiskEntry& b) { return a.name < b.name; });
+  // Sorted by name through views of the names and their positions, so the sort moves no
+  // names.
+  struct Named {
+    std::string_view name;
+    size_t index;
+  };
+  std::vector<Named> by_name(entries.size());
+  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = Named{entries[i].name, i};
+  std::sort(by_name.begin(), by_name.end(),
+            [](const Named& a, const Named& b) { return a.name < b.name; });
+  std::vector<DiskEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const Named& named : by_name) sorted.push_back(std::move(entries[named.index]));
+  entries = std::move(sorted);
   entries.erase(
       std::unique(entries.begin(), entries.end(),
                   [](const DiskEntry& a, const DiskEntry& b) { return a.name == b.name; }),
       entries.end());
   std::vector<std::string> short_names = keeper.ShortNames(disk, path, dir, entries);
   std::vector<FcbName> fcb(short_names.size());
-  std::vector<size_t> order(short_names.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    order[i] = i;
+  // Sorted on the padded names read as two big-endian numbers, the same order as FcbBefore.
+  struct Key {
+    uint64_t high;
+    uint64_t low;  // the last three bytes, then the entry's index
+  };
+  std::vector<Key> keys(short_names.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
     fcb[i] = ToFcbName(short_names[i]);
+    uint64_t high = 0;
+    for (size_t b = 0; b < 8; ++b) high = high << 8 | static_cast<unsigned char>(fcb[i][b]);
+    uint64_t low = 0;
+    for (size_t b = 8; b < fcb[i].size(); ++b)
+      low = low << 8 | static_cast<unsigned char>(fcb[i][b]);
+    keys[i] = Key{high, low << 40 | i};
   }
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return FcbBefore(fcb[a], fcb[b]); });
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  std::vector<size_t> order(keys.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = keys[k].low & ((uint64_t{1} << 40) - 1);
   DirectoryListing listing;
   listing.host_names.reserve(order.size());
   listing.short_names.reserve(order.size());
   listing.fcb_names.reserve(order.size());
-  listing.by_short_name.reserve(order.size());
-  listing.by_upper_name.reserve(order.size());
-  // Entries are in byte order here, so the first of a case group keeps the slot.
-  std::vector<size_t> position(order.size());
-  for (size_t k = 0; k < order.size(); ++k) position[order[k]] = k;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (auto dos = HostToDos(entries[i].name)) {
-      listing.by_upper_name.emplace(DosUpper(*dos), position[i]);
-    }
-  }
   for (size_t k = 0; k < order.size(); ++k) {
     const size_t i = order[k];
-    listing.by_short_name.emplace(short_names[i], k);
     listing.host_names.push_back(std::move(entries[i].name));
     listing.short_names.push_back(std::move(short_names[i]));
     listing.fcb_names.push_back(fcb[i]);
@@ -277,7 +396,14 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint
 std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
                                                                   const std::string& real_path,
                                                                   bool fresh, int& error) {
-  Cached& cached = cache_.try_emplace(real_path).first->second;
+  // The steps of a search ask for the same directory time after time.
+  if (!fresh && last_.valid && last_.at->first == real_path && last_.at->second.listing) {
+    last_.at->second.used = ++clock_;
+    return last_.at->second.listing;
+  }
+  last_.at = cache_.try_emplace(real_path).first;
+  last_.valid = true;
+  Cached& cached = last_.at->second;
   if (!fresh && cached.listing) {
     cached.used = ++clock_;
     return cached.listing;
@@ -285,6 +411,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
   struct stat st {};
   if (const DiskResult r = disk.Stat(real_path, st); !r.ok()) {
     cache_.erase(real_path);
+    last_.valid = false;
     error = r.error;
     return nullptr;
   }
@@ -297,6 +424,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
   std::vector<DiskEntry> entries;
   if (const DiskResult r = disk.List(real_path, entries); !r.ok()) {
     cache_.erase(real_path);
+    last_.valid = false;
     error = r.error;
     return nullptr;
   }
@@ -314,6 +442,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
         cache_.begin(), cache_.end(),
         [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
     cache_.erase(oldest);
+    last_.valid = false;
   }
   return listing;
 }
@@ -321,7 +450,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
 int DirectoryTable::Handle(Disk& disk, uint32_t number) {
   const std::string* path = Path(number);
   if (path == nullptr) return -1;
-  const auto cached = cache_.find(*path);
+  const auto cached = last_.valid && last_.at->first == *path ? last_.at : cache_.find(*path);
   if (cached == cache_.end() || !cached->second.listing) return -1;
   if (!cached->second.handle) {
     const DiskResult opened = disk.Open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -342,15 +471,28 @@ int DirectoryTable::Handle(Disk& disk, uint32_t number) {
   return *cached->second.handle;
 }
 
+size_t DirectoryTable::After(const std::shared_ptr<const DirectoryListing>& listing,
+                             const FcbName& last) {
+  if (listing == returned_listing_ && returned_ < listing->fcb_names.size() &&
+      listing->fcb_names[returned_] == last) {
+    return returned_ + 1;
+  }
+  return listing->After(last);
+}
+
+void DirectoryTable::Returned(const std::shared_ptr<const DirectoryListing>& listing,
+                              size_t position) {
+  returned_listing_ = listing;
+  returned_ = position;
+}
+
 namespace {
 
 // The entry a DOS name (upper-cased) stands for in one listing: the one shown under that
 // name, else the first in byte order whose name is that without regard to case.
 std::optional<size_t> FindIn(const DirectoryListing& listing, const std::string& upper) {
   if (const auto at = listing.Find(upper)) return at;
-  const auto found = listing.by_upper_name.find(upper);
-  if (found == listing.by_upper_name.end()) return std::nullopt;
-  return found->second;
+  return listing.FindUpper(upper);
 }
 
 }  // namespace
@@ -386,11 +528,8 @@ std::optional<std::string> DirectoryTable::ShortName(Disk& disk, const std::stri
     const auto listing = ListingOf(disk, real, fresh, error);
     if (listing == nullptr) return std::nullopt;
     const auto dos = HostToDos(host_name);
-    const auto at =
-        dos ? listing->by_upper_name.find(DosUpper(*dos)) : listing->by_upper_name.end();
-    if (at != listing->by_upper_name.end() && listing->host_names[at->second] == host_name) {
-      return listing->short_names[at->second];
-    }
+    const auto at = dos ? listing->FindUpper(DosUpper(*dos)) : std::nullopt;
+    if (at && listing->host_names[*at] == host_name) return listing->short_names[*at];
     // The slot holds the first of a case group, and names DOS cannot spell have none.
     for (size_t i = 0; i < listing->host_names.size(); ++i) {
       if (listing->host_names[i] == host_name) return listing->short_names[i];

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -48,6 +49,30 @@ struct DosStamp {
 DosStamp PackStamp(const std::tm& local);
 // The words of a host time, in local time.
 DosStamp StampOf(time_t seconds);
+
+// The words of host times, as StampOf gives them, for the many entries of a listing: the zone
+// rules are asked once for each hour of the host's clock in which local time is UTC moved by
+// one offset at both ends (an hour with a change of offset or a leap second in it is asked
+// about each time). What it learnt stays until Forget, which a new search calls, so a zone
+// set by the program (TZ and tzset) counts from its next search.
+class LocalStamps {
+ public:
+  DosStamp Of(time_t seconds);
+  void Forget();
+
+ private:
+  struct Hour {
+    int64_t hour = 0;
+    bool known = false;
+    bool uniform = false;
+    long offset = 0;
+  };
+  std::array<Hour, 64> hours_{};
+  // The local day last shown, and its date.
+  bool date_known_ = false;
+  int64_t day_ = 0;
+  std::tm date_{};
+};
 
 // The value of the attribute record: its leading hexadecimal number ("0x22"), which other
 // tools may follow with a NUL and more data; nullopt when it holds no such number.
@@ -105,14 +130,21 @@ struct DirectoryListing {
   std::vector<std::string> host_names;
   std::vector<std::string> short_names;
   std::vector<FcbName> fcb_names;
-  std::unordered_map<std::string, size_t> by_short_name;
-  // Upper-cased host name -> the entry first in byte order with that form.
-  std::unordered_map<std::string, size_t> by_upper_name;
 
   // The index of the entry whose short name is `short_name` (upper case), if any.
   std::optional<size_t> Find(const std::string& short_name) const;
+  // The index of the entry first in byte order whose host name, upper-cased in DOS's
+  // characters, is `upper`, if any.
+  std::optional<size_t> FindUpper(const std::string& upper) const;
   // The index of the first entry whose padded name comes after `name`.
   size_t After(const FcbName& name) const;
+
+ private:
+  // The indexes of names, made when a name is first looked up: a search needs none of them.
+  void Index() const;
+  mutable bool indexed_ = false;
+  mutable std::unordered_map<std::string, size_t> by_short_name_;
+  mutable std::unordered_map<std::string, size_t> by_upper_name_;
 };
 
 // The listing of the directory at `path` (stat `dir`) from its `entries`, their short names
@@ -161,6 +193,15 @@ class DirectoryTable {
   std::optional<std::string> ShortName(Disk& disk, const std::string& dir,
                                        const std::string& host_name);
 
+  // The position in `listing` after the entry whose padded name is `last`: found at once when
+  // that is the entry Returned was told of last, as it is for the next step of a search.
+  size_t After(const std::shared_ptr<const DirectoryListing>& listing, const FcbName& last);
+  // Notes the entry at `position` of `listing` as the one a search has just returned.
+  void Returned(const std::shared_ptr<const DirectoryListing>& listing, size_t position);
+
+  // The time stamps searches show.
+  LocalStamps& Stamps() { return stamps_; }
+
  private:
   struct Cached {
     dev_t device = 0;
@@ -184,7 +225,25 @@ class DirectoryTable {
   std::vector<Search> searches_;
   std::map<std::tuple<std::string, bool, FcbName>, uint32_t> numbers_;
   std::map<std::string, Cached> cache_;
+  // The listing used last, forgotten whenever the table is copied or moved and whenever an
+  // entry of the cache is dropped.
+  struct LastUsed {
+    std::map<std::string, Cached>::iterator at;
+    bool valid = false;
+    LastUsed() = default;
+    LastUsed(const LastUsed& /*other*/) {}
+    LastUsed& operator=(const LastUsed& /*other*/) {
+      valid = false;
+      return *this;
+    }
+    ~LastUsed() = default;
+  };
+  LastUsed last_;
   uint64_t clock_ = 0;
+  // The entry a search returned last, held with its listing so the position stays its own.
+  std::shared_ptr<const DirectoryListing> returned_listing_;
+  size_t returned_ = 0;
+  LocalStamps stamps_;
 };
 
 }  // namespace pc

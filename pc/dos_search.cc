@@ -46,24 +46,42 @@ class TransferArea {
 
   uint8_t Byte(size_t at) const { return memory_.ReadByte(segment_, Offset(at)); }
   void SetByte(size_t at, uint8_t value) { memory_.WriteByte(segment_, Offset(at), value); }
-  void SetWord(size_t at, uint16_t value) {
-    SetByte(at, static_cast<uint8_t>(value));
-    SetByte(at + 1, static_cast<uint8_t>(value >> 8));
+
+  // Bytes from `at` on, copied whole where they do not wrap around the segment or memory.
+  void Read(size_t at, std::span<uint8_t> bytes) const {
+    if (Contiguous(at, bytes.size())) {
+      const auto from = memory_.All().subspan(Memory::Linear(segment_, Offset(at)), bytes.size());
+      std::copy(from.begin(), from.end(), bytes.begin());
+      return;
+    }
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = Byte(at + i);
+  }
+  void Write(size_t at, std::span<const uint8_t> bytes) {
+    if (Contiguous(at, bytes.size())) {
+      std::copy(bytes.begin(), bytes.end(),
+                memory_.All().subspan(Memory::Linear(segment_, Offset(at))).begin());
+      return;
+    }
+    for (size_t i = 0; i < bytes.size(); ++i) SetByte(at + i, bytes[i]);
   }
 
   std::optional<SearchState> State() const {
     std::array<uint8_t, kSearchStateBytes> bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = Byte(i);
+    Read(0, bytes);
     return UnpackSearchState(bytes);
   }
   void SetState(const SearchState& state) {
     std::array<uint8_t, kSearchStateBytes> bytes{};
     PackSearchState(state, bytes);
-    for (size_t i = 0; i < bytes.size(); ++i) SetByte(i, bytes[i]);
+    Write(0, bytes);
   }
 
  private:
   uint16_t Offset(size_t at) const { return static_cast<uint16_t>(offset_ + at); }
+  bool Contiguous(size_t at, size_t count) const {
+    return offset_ + at + count <= 0x10000 &&
+           Memory::Linear(segment_, Offset(at)) + count <= kMemorySize;
+  }
   Memory& memory_;
   uint16_t segment_;
   uint16_t offset_;
@@ -71,21 +89,26 @@ class TransferArea {
 
 // What a search shows of one entry.
 struct Found {
-  std::string name;  // its short name
+  std::string_view name;  // its short name, held by the listing for the step
   uint8_t attributes = 0;
   DosStamp stamp;
   uint32_t size = 0;
 };
 
 void WriteFound(TransferArea& area, const Found& found) {
-  area.SetByte(kFoundAttribute, found.attributes);
-  area.SetWord(kFoundTime, found.stamp.time);
-  area.SetWord(kFoundDate, found.stamp.date);
-  area.SetWord(kFoundSize, static_cast<uint16_t>(found.size));
-  area.SetWord(kFoundSize + 2, static_cast<uint16_t>(found.size >> 16));
-  for (size_t i = 0; i < kFoundNameBytes; ++i) {
-    area.SetByte(kFoundName + i, i < found.name.size() ? static_cast<uint8_t>(found.name[i]) : 0);
-  }
+  std::array<uint8_t, kTransferAreaBytes - kFoundAttribute> bytes{};
+  const auto put_word = [&](size_t at, uint16_t value) {
+    bytes[at - kFoundAttribute] = static_cast<uint8_t>(value);
+    bytes[at - kFoundAttribute + 1] = static_cast<uint8_t>(value >> 8);
+  };
+  bytes[0] = found.attributes;
+  put_word(kFoundTime, found.stamp.time);
+  put_word(kFoundDate, found.stamp.date);
+  put_word(kFoundSize, static_cast<uint16_t>(found.size));
+  put_word(kFoundSize + 2, static_cast<uint16_t>(found.size >> 16));
+  std::copy_n(found.name.begin(), std::min(found.name.size(), kFoundNameBytes),
+              bytes.begin() + (kFoundName - kFoundAttribute));
+  area.Write(kFoundAttribute, bytes);
 }
 
 uint32_t SizeField(const struct stat& st) {
@@ -139,23 +162,27 @@ void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) 
     }
   }
   const int handle = table.Handle(machine.disk(), state.search);
-  for (size_t entry = listing->After(state.last); entry < listing->host_names.size(); ++entry) {
+  // The entry's host path, built in one buffer kept from step to step.
+  thread_local std::string path;
+  for (size_t entry = table.After(listing, state.last); entry < listing->host_names.size();
+       ++entry) {
     const FcbName& fcb = listing->fcb_names[entry];
     if (!TemplateMatches(*pattern, fcb)) continue;
-    const std::string path =
-        *directory + (*directory == "/" ? "" : "/") + listing->host_names[entry];
+    const std::string& host_name = listing->host_names[entry];
+    path.assign(*directory);
+    if (*directory != "/") path += '/';
+    path += host_name;
     struct stat st {};
-    const DiskResult stat = handle >= 0
-                                ? machine.disk().StatAt(handle, listing->host_names[entry], st, 0)
-                                : machine.disk().Stat(path, st);
+    const DiskResult stat = handle >= 0 ? machine.disk().StatAt(handle, host_name, st, 0)
+                                        : machine.disk().Stat(path, st);
     if (!stat.ok()) continue;  // gone, or a link to nothing
     Found found;
-    found.attributes =
-        machine.dos.attributes.Read(machine.disk(), path, st, listing->host_names[entry]);
+    found.attributes = machine.dos.attributes.Read(machine.disk(), path, st, host_name);
     if (!MaskAdmits(state.attributes, found.attributes)) continue;
     found.name = listing->short_names[entry];
-    found.stamp = StampOf(st.st_mtim.tv_sec);
+    found.stamp = table.Stamps().Of(st.st_mtim.tv_sec);
     found.size = SizeField(st);
+    table.Returned(listing, entry);
     succeed(found, fcb);
     return;
   }
@@ -256,6 +283,7 @@ void DosFindFirst(Machine& machine, Registers& regs) {
     DosFail(regs, dos_error::kNoMoreFiles);
     return;
   }
+  machine.dos.directories.Stamps().Forget();
   Continue(machine, regs, SearchState{drive, {}, mask, *number, false}, true);
 }
 

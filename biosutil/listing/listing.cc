@@ -2,7 +2,6 @@
 #include "biosutil/listing/listing.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 #include "biosutil/files.h"
@@ -24,25 +23,31 @@ uint16_t WordAt(const std::string& buffer, size_t at) {
   return static_cast<uint16_t>(ByteAt(buffer, at) | ByteAt(buffer, at + 1) << 8);
 }
 
-// Appends a number in `width` characters: blank-padded on the left, or zero-padded. The
-// texts built from these stay within the string's own storage, so a row costs no allocation.
-void AppendPadded(std::string& text, unsigned value, size_t width, char pad) {
-  char digits[10];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  const auto length = static_cast<size_t>(end - digits);
-  if (length < width) text.append(width - length, pad);
-  text.append(digits, length);
+// Two digits of `value` (below 100) at `at`; a single digit gets `pad` in front.
+void PutTwo(char* at, unsigned value, char pad) {
+  at[0] = value >= 10 ? static_cast<char>('0' + value / 10) : pad;
+  at[1] = static_cast<char>('0' + value % 10);
 }
 
-bool Selected(const std::string& filter, int attribute) {
+// The entries a filter of letters lists: the attribute bits it names, and whether it names
+// entries without any.
+struct Selection {
+  int bits = 0;
+  bool plain = false;
+};
+
+Selection SelectionOf(const std::string& filter) {
   constexpr std::string_view kBitLetters = "RHSVDA";
-  if (attribute == 0 && filter.find('N') != std::string::npos) return true;
+  Selection selection;
+  selection.plain = filter.find('N') != std::string::npos;
   for (size_t bit = 0; bit < kBitLetters.size(); ++bit) {
-    if ((attribute >> bit & 1) != 0 && filter.find(kBitLetters[bit]) != std::string::npos) {
-      return true;
-    }
+    if (filter.find(kBitLetters[bit]) != std::string::npos) selection.bits |= 1 << bit;
   }
-  return false;
+  return selection;
+}
+
+bool Selected(const Selection& selection, int attribute) {
+  return (attribute == 0 && selection.plain) || (attribute & selection.bits) != 0;
 }
 
 std::string SizeText(const DirRow& row) {
@@ -93,22 +98,27 @@ void ParseDirEntry(const std::string& buffer, DirEntry& entry) {
     suffix = "pm";
   }
   if (hours == 0) hours = 12;
-  std::string& time_text = entry.time;
-  time_text.clear();
-  AppendPadded(time_text, hours, 2, ' ');
-  time_text += ':';
-  AppendPadded(time_text, minutes, 2, '0');
-  time_text += ':';
-  AppendPadded(time_text, seconds, 2, '0');
-  time_text += suffix;
+  // Both texts are exactly 10 characters for every value the words can hold, written into
+  // the fields' own storage.
+  char time_text[10];
+  PutTwo(time_text, hours, ' ');
+  time_text[2] = ':';
+  PutTwo(time_text + 3, minutes, '0');
+  time_text[5] = ':';
+  PutTwo(time_text + 6, seconds, '0');
+  time_text[8] = suffix[0];
+  time_text[9] = suffix[1];
+  entry.time.assign(time_text, sizeof time_text);
   const uint16_t date = WordAt(buffer, 24);
-  std::string& date_text = entry.date;
-  date_text.clear();
-  AppendPadded(date_text, date >> 5 & 0x0F, 2, ' ');
-  date_text += '-';
-  AppendPadded(date_text, date & 0x1F, 2, '0');
-  date_text += '-';
-  AppendPadded(date_text, 1980 + (date >> 9), 4, '0');
+  const unsigned year = 1980 + (date >> 9);
+  char date_text[10];
+  PutTwo(date_text, date >> 5 & 0x0F, ' ');
+  date_text[2] = '-';
+  PutTwo(date_text + 3, date & 0x1F, '0');
+  date_text[5] = '-';
+  PutTwo(date_text + 6, year / 100, '0');
+  PutTwo(date_text + 8, year % 100, '0');
+  entry.date.assign(date_text, sizeof date_text);
   entry.size =
       static_cast<int32_t>(uint32_t{WordAt(buffer, 26)} | uint32_t{WordAt(buffer, 28)} << 16);
   constexpr size_t kNameAt = 30;
@@ -134,10 +144,11 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
   }
   std::string buffer;
   int16_t err = 0;
+  const Selection selection = SelectionOf(filter);
   FindFirstEntry(search, buffer, err, 0x3F);
   while (err == 0 && count < kMaxRows) {
     const int attribute = ByteAt(buffer, 21);
-    if (Selected(filter, attribute)) {
+    if (Selected(selection, attribute)) {
       DirEntry entry;
       ParseDirEntry(buffer, entry);
       ++count;

@@ -21,15 +21,15 @@
 
 namespace {
 
-// Runs the test in UTC, so a host time gives known DOS words.
-class InUtc {
+// Runs the test in the time zone `zone`, as a program that sets TZ and calls tzset does.
+class InZone {
  public:
-  InUtc() {
+  explicit InZone(const char* zone) {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "UTC", 1);
+    setenv("TZ", zone, 1);
     tzset();
   }
-  ~InUtc() {
+  ~InZone() {
     if (saved_.empty()) {
       unsetenv("TZ");
     } else {
@@ -37,11 +37,17 @@ class InUtc {
     }
     tzset();
   }
-  InUtc(const InUtc&) = delete;
-  InUtc& operator=(const InUtc&) = delete;
+  InZone(const InZone&) = delete;
+  InZone& operator=(const InZone&) = delete;
 
  private:
   std::string saved_;
+};
+
+// Runs the test in UTC, so a host time gives known DOS words.
+class InUtc : public InZone {
+ public:
+  InUtc() : InZone("UTC") {}
 };
 
 struct StampCase {
@@ -73,6 +79,58 @@ INSTANTIATE_TEST_SUITE_P(HostTimes, StampTest,
                                          StampCase{"Year2107", 4354819199, kLastDate, kLastTime},
                                          StampCase{"Year2150", 5680281600, kLastDate, kLastTime}),
                          testing_support::CaseName());
+
+// Stamps worked out an hour of offset at a time say what the zone rules say, second for
+// second: across changes of offset by whole and half hours, in a zone that counts leap
+// seconds, before 1980 and after 2107.
+struct ZoneCase {
+  const char* label;
+  const char* zone;
+};
+
+class LocalStampsTest : public testing::TestWithParam<ZoneCase> {};
+
+TEST_P(LocalStampsTest, AgreeWithTheZoneRules) {
+  if (!std::filesystem::exists(std::string("/usr/share/zoneinfo/") + GetParam().zone)) {
+    GTEST_SKIP() << "no zone " << GetParam().zone;
+  }
+  InZone zone(GetParam().zone);
+  pc::LocalStamps stamps;
+  const auto expect_same = [&](time_t t) {
+    ASSERT_EQ(stamps.Of(t), pc::StampOf(t)) << GetParam().zone << " at " << t;
+  };
+  // 2016 into 2017 (changes of offset both ways, the leap second at its end), in steps that
+  // fall on every second of the minute in turn, and every second near the year's end.
+  constexpr time_t kFrom = 1451606400;  // 1 January 2016, 00:00:00 UTC
+  for (time_t t = kFrom; t < kFrom + 400 * 86400; t += 613) expect_same(t);
+  for (time_t t = 1483228800 - 7300; t < 1483228800 + 7300; ++t) expect_same(t);
+  for (const time_t t : {time_t{0}, time_t{315532799}, time_t{315532800}, time_t{-86400 * 400},
+                         time_t{4354819199}, time_t{4354819200}, time_t{1} << 41}) {
+    expect_same(t);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, LocalStampsTest,
+                         testing::Values(ZoneCase{"Utc", "UTC"},
+                                         ZoneCase{"Berlin", "Europe/Berlin"},
+                                         ZoneCase{"NewYork", "America/New_York"},
+                                         ZoneCase{"LordHoweHalfHour", "Australia/Lord_Howe"},
+                                         ZoneCase{"Kathmandu", "Asia/Kathmandu"},
+                                         ZoneCase{"LeapSeconds", "right/Europe/London"}),
+                         testing_support::CaseName());
+
+TEST(LocalStampsZoneTest, ANewSearchFollowsAZoneTheProgramSet) {
+  pc::LocalStamps stamps;
+  constexpr time_t kSummer = 1467331200;  // 1 July 2016, 00:00:00 UTC
+  {
+    InUtc utc;
+    EXPECT_EQ(stamps.Of(kSummer), pc::StampOf(kSummer));
+  }
+  InZone berlin("Europe/Berlin");
+  stamps.Forget();
+  EXPECT_EQ(stamps.Of(kSummer), pc::StampOf(kSummer));
+  EXPECT_EQ(stamps.Of(kSummer).time, 2 << 11);  // two in the morning there
+}
 
 struct RecordCase {
   const char* label;
