@@ -92,6 +92,8 @@ DiskResult PosixDisk::List(const std::string& path, std::vector<pc::DiskEntry>& 
     close(fd);
     return DiskResult::Fail(error);
   }
+  // A listing entry starts out as DT_UNKNOWN, which pc/devices.h writes as 0.
+  static_assert(DT_UNKNOWN == 0);
   entries.clear();
   errno = 0;
   while (const dirent* e = readdir(dir.get())) {

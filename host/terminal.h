@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/tty_device.h"
+#include "host/no_terminal.h"
 #include "pc/memory.h"
 #include "runtime/errors.h"
 

@@ -8,13 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+#include "host/no_terminal.h"
 
-// Standard input and output are not both a terminal, or the terminal cannot be used (its
-// type cannot move the cursor). what() says which, in a sentence for the user.
-struct NoTerminal : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace host {
 
 struct TermSize {
   int rows = 0;

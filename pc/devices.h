@@ -1,7 +1,6 @@
 // The device interfaces that a host plugs into the emulated PC.
 #pragma once
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,7 +77,7 @@ struct DiskResult {
 // and its inode number as the directory records it (0 when the disk does not say).
 struct DiskEntry {
   std::string name;
-  unsigned char type = DT_UNKNOWN;
+  unsigned char type = 0;  // DT_UNKNOWN: the directory did not say
   ino_t inode = 0;
   friend bool operator==(const DiskEntry&, const DiskEntry&) = default;
 };

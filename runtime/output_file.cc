@@ -1,6 +1,7 @@
 // Output files that replace their targets whole, alone or several together, or not at all.
 #include "runtime/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
