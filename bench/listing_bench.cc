@@ -23,11 +23,13 @@
 #include <string>
 #include <thread>
 
-#include "biosutil/files.h"
-#include "biosutil/listing/listing.h"
-#include "host/headless.h"
-#include "pc/machine.h"
-#include "runtime/session.h"
+#include <tarnvex/biosutil/files.h>
+#include <tarnvex/biosutil/listing.h>
+#include <tarnvex/host/headless.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
+
+using namespace tarnvex;
 
 namespace {
 

@@ -31,6 +31,8 @@
 #include "skeldrin/rank_table.h"
 #include "skeldrin/reference/ranking.h"
 
+using namespace tarnvex;
+
 namespace {
 
 enum class Layout {

@@ -12,8 +12,10 @@
 #include "host/key_decoder.h"
 #include "host/screen_writer.h"
 #include "host/term_caps.h"
-#include "pc/memory.h"
+#include <tarnvex/pc/memory.h>
 #include "tests/support/pty/pty_term.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -8,17 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless.h"
+#include <tarnvex/host/headless.h>
 #include "host/screen_writer.h"
 #include "host/term_caps.h"
-#include "pc/keys.h"
-#include "pc/machine.h"
-#include "runtime/session.h"
-#include "scrnutil/edit_field.h"
-#include "scrnutil/list_chooser.h"
-#include "scrnutil/pager.h"
-#include "scrnutil/window.h"
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
+#include <tarnvex/scrnutil/edit_field.h>
+#include <tarnvex/scrnutil/list_chooser.h>
+#include <tarnvex/scrnutil/pager.h>
+#include <tarnvex/scrnutil/window.h>
 #include "tests/support/pty/pty_term.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "fuzz/fuzz_support.h"
 #include "skeldrin/game_files.h"
 
+using namespace tarnvex;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = fuzz::Bytes(data, size);
   skeldrin::Configuration config;

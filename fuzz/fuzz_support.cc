@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/session.h"
+#include <tarnvex/runtime/session.h>
+
+using namespace tarnvex;
 
 namespace fuzz {
 

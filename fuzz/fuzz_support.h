@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "host/headless.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
+#include <tarnvex/host/headless.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+
+using namespace tarnvex;
 
 namespace fuzz {
 

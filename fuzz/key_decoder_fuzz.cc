@@ -7,6 +7,8 @@
 #include "fuzz/fuzz_support.h"
 #include "host/key_decoder.h"
 
+using namespace tarnvex;
+
 namespace {
 
 using host::KeyDecoder;

@@ -12,6 +12,8 @@
 #include "skeldrin/rank_table.h"
 #include "skeldrin/reference/ranking.h"
 
+using namespace tarnvex;
+
 namespace {
 
 // Both sorts on copies of `entries`; they must leave the very same order.

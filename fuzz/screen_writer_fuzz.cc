@@ -13,6 +13,8 @@
 #include "host/cp437.h"
 #include "host/screen_writer.h"
 
+using namespace tarnvex;
+
 namespace {
 
 // PC colour number -> ANSI colour index.

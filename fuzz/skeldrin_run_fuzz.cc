@@ -9,6 +9,8 @@
 #include "skeldrin/game_files.h"
 #include "skeldrin/skeldrin.h"
 
+using namespace tarnvex;
+
 namespace {
 
 constexpr std::string_view kSeparator = "\n--players--\n";

@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include "lexforge/category_rules.h"
-#include "pc/devices.h"
-#include "pc/dos_charset.h"
-#include "runtime/quote.h"
+#include <tarnvex/pc/devices.h>
+#include "dos/dos_charset.h"
+#include <tarnvex/runtime/quote.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 namespace {
 
@@ -286,4 +286,4 @@ std::vector<std::string> CategoryFileNames(pc::Disk& disk, const std::string& di
   return names;
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

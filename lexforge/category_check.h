@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-namespace pc {
+namespace tarnvex::pc {
 class Disk;
 }
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 // One thing wrong with a file; line 0 is the file as a whole (its name, its reading).
 struct Finding {
@@ -51,4 +51,4 @@ CategoryScan CheckCategoryFile(pc::Disk& disk, const std::string& path, std::str
 std::vector<std::string> CategoryFileNames(pc::Disk& disk, const std::string& dir,
                                            std::string& error);
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

@@ -7,15 +7,15 @@
 
 #include "lexforge/category_rules.h"
 #include "lexforge/title_screen.h"
-#include "pc/dos_charset.h"
-#include "pc/keys.h"
-#include "runtime/console.h"
-#include "runtime/files.h"
-#include "runtime/numbers.h"
-#include "scrnutil/print.h"
-#include "scrnutil/window.h"
+#include "dos/dos_charset.h"
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/files.h>
+#include <tarnvex/runtime/numbers.h>
+#include <tarnvex/scrnutil/print.h>
+#include <tarnvex/scrnutil/window.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 namespace {
 
@@ -233,4 +233,4 @@ Screen CategoryEditor(EditorValues& values) {
   return Screen::kMainMenu;
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

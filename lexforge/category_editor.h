@@ -6,7 +6,7 @@
 
 #include "lexforge/lexforge.h"
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 // Asks the category number, title, number of words and the words, and writes the category
 // file. Returns the main menu, or itself when the operator asks to start over.
@@ -28,4 +28,4 @@ std::string PromptLine(int field, const EditorValues& values);
 // "0" and the number, ".DAT".
 std::string CategoryFile(int16_t CategoryNumber);
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

@@ -1,10 +1,10 @@
 // The rules a category file follows, shared by the editor and the command-line forms.
 #include "lexforge/category_rules.h"
 
-#include "pc/dos_charset.h"
-#include "runtime/numbers.h"
+#include "dos/dos_charset.h"
+#include <tarnvex/runtime/numbers.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 namespace {
 
@@ -27,4 +27,4 @@ std::optional<int> NameNumber(std::string_view file_name) {
   return std::nullopt;
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

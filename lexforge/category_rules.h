@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 // The longest title and word the editor's fields take.
 inline constexpr size_t kTitleWidth = 24;
@@ -31,4 +31,4 @@ std::string CountLine(int16_t WordCount);
 // from 1 to 9), ".DAT", in any case, as DOS names match. Numbers -9 to 99 come back.
 std::optional<int> NameNumber(std::string_view file_name);
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

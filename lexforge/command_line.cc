@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/batch.h"
+#include <tarnvex/host/batch.h>
 #include "host/posix_disk.h"
 #include "lexforge/category_check.h"
 #include "lexforge/category_rules.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/quote.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/quote.h>
+#include <tarnvex/runtime/session.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 const char kUsageText[] =
     "usage: lexforge\n"
@@ -334,4 +334,4 @@ int RunForm(const CommandLine& command, const Streams& streams) {
   return kUsage;
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

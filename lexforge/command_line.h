@@ -8,7 +8,7 @@
 
 #include "lexforge/make_category.h"
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 // Exit statuses of the command-line forms; the full-screen program ends with 0 or 1 (or by
 // a signal).
@@ -54,4 +54,4 @@ int RunForm(const CommandLine& command, const Streams& streams);
 // bytes escaped (as messages quote names) when it holds any, or blanks at its ends.
 std::string ShownName(const std::string& name);
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "lexforge/title_screen.h"
-#include "scrnutil/pager.h"
-#include "scrnutil/window.h"
+#include <tarnvex/scrnutil/pager.h>
+#include <tarnvex/scrnutil/window.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 Screen InformationPage(const RunState& state) {
   // The pager draws no shadow of its own with style 1; this black box is it.
@@ -20,4 +20,4 @@ Screen InformationPage(const RunState& state) {
   return Screen::kMainMenu;
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

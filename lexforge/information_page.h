@@ -3,9 +3,9 @@
 
 #include "lexforge/lexforge.h"
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 // Shows InfoLines until the operator presses ESC, then repaints the title screen.
 Screen InformationPage(const RunState& state);
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

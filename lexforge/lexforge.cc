@@ -4,10 +4,10 @@
 #include "lexforge/category_editor.h"
 #include "lexforge/information_page.h"
 #include "lexforge/title_screen.h"
-#include "runtime/console.h"
-#include "runtime/files.h"
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/files.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 namespace {
 
@@ -42,4 +42,4 @@ void Run() {
   QuitProgram();
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

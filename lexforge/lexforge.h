@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 // The screens reachable from the main menu. Each screen function returns the one to show
 // next, so going back and forth never grows the call stack.
@@ -39,4 +39,4 @@ Screen MainMenu();
 // Clears the screen to light grey on black and ends the run.
 [[noreturn]] void QuitProgram();
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

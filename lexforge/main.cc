@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal.h"
+#include <tarnvex/host/terminal.h>
 #include "lexforge/command_line.h"
 #include "lexforge/lexforge.h"
+
+using namespace tarnvex;
 
 static int RunMain(int argc, char** argv) {
   const lexforge::CommandLine command =

@@ -1,10 +1,10 @@
 // The main menu, LEXFORGE's hub, and the way out of the program.
 #include "lexforge/lexforge.h"
-#include "runtime/console.h"
-#include "runtime/errors.h"
-#include "scrnutil/menu.h"
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/scrnutil/menu.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 Screen MainMenu() {
   // MenuBar starts on "Help" whatever the variable holds, so every round begins there.
@@ -28,4 +28,4 @@ void QuitProgram() {
   runtime::EndProgram();
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

@@ -11,14 +11,14 @@
 #include "lexforge/category_editor.h"
 #include "lexforge/category_rules.h"
 #include "lexforge/word_list.h"
-#include "pc/devices.h"
-#include "pc/dos_charset.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/files.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/devices.h>
+#include "dos/dos_charset.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/files.h>
+#include <tarnvex/runtime/session.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 namespace {
 
@@ -112,4 +112,4 @@ void MakeCategory(const std::string& number, const std::string& title, const std
   runtime::CloseFile(kCategoryFileNumber);
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

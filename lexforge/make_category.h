@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 // The status of a category refused for what it was given: its number, its title or its
 // word list. Nothing is written then.
@@ -26,4 +26,4 @@ inline constexpr int kRefused = 3;
 void MakeCategory(const std::string& number, const std::string& title, const std::string& list_path,
                   const std::string& list_name, std::vector<std::string>& messages);
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

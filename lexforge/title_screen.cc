@@ -3,10 +3,10 @@
 
 #include <array>
 
-#include "runtime/console.h"
-#include "scrnutil/window.h"
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/scrnutil/window.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 namespace {
 
@@ -103,4 +103,4 @@ void RestoreTitleScreen() {
   DrawTitleScreen();
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 inline constexpr int16_t kInfoLineCount = 29;
 inline constexpr size_t kInfoLineWidth = 63;
@@ -26,4 +26,4 @@ void DrawTitleScreen();
 // The banner and the title window again, over whatever a screen left behind.
 void RestoreTitleScreen();
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

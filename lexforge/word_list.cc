@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "lexforge/category_rules.h"
-#include "pc/devices.h"
-#include "pc/dos_charset.h"
-#include "runtime/quote.h"
+#include <tarnvex/pc/devices.h>
+#include "dos/dos_charset.h"
+#include <tarnvex/runtime/quote.h>
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 namespace {
 
@@ -217,4 +217,4 @@ std::optional<int16_t> ParseCategoryNumber(std::string_view text, std::string& r
   return static_cast<int16_t>(value);
 }
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

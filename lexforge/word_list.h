@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-namespace pc {
+namespace tarnvex::pc {
 class Disk;
 }
 
-namespace lexforge {
+namespace tarnvex::lexforge {
 
 // A line the maker refuses, and why; line 0 is the list as a whole.
 struct Refusal {
@@ -53,4 +53,4 @@ std::string TitleRefusal(std::string_view title);
 // for anything else, with `reason` saying why.
 std::optional<int16_t> ParseCategoryNumber(std::string_view text, std::string& reason);
 
-}  // namespace lexforge
+}  // namespace tarnvex::lexforge

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "runtime/files.h"
-#include "runtime/numbers.h"
+#include <tarnvex/runtime/files.h>
+#include <tarnvex/runtime/numbers.h>
 #include "skeldrin/game_files.h"
 #include "skeldrin/rank_table.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 namespace {
 
@@ -94,4 +94,4 @@ void WriteBulletins(const RankTable& table, const std::string& title_line) {
   }
 }
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

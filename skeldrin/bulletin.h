@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 class RankTable;
 
@@ -38,4 +38,4 @@ std::string ScoreText(float score);
 // player among the first ten positions of `table`.
 void WriteBulletins(const RankTable& table, const std::string& title_line);
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

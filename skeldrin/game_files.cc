@@ -8,15 +8,15 @@
 #include <limits>
 #include <string>
 
-#include "runtime/errors.h"
-#include "runtime/files.h"
-#include "runtime/numbers.h"
-#include "runtime/quote.h"
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/files.h>
+#include <tarnvex/runtime/numbers.h>
+#include <tarnvex/runtime/quote.h>
 #include "skeldrin/bulletin.h"
 #include "skeldrin/leaders.h"
 #include "skeldrin/rank_table.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 float DecodeScore(const char* record) {
   uint32_t bits = 0;
@@ -130,4 +130,4 @@ RankTable RankPlayers(std::string_view name) {
   return table;
 }
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 class RankTable;
 
@@ -71,4 +71,4 @@ Configuration ReadConfiguration(std::string_view name);
 // outside the 32-bit range, or is not a number, is a run-time error (overflow).
 RankTable RankPlayers(std::string_view name);
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 namespace {
 
@@ -760,4 +760,4 @@ std::vector<Place> Contenders::Rank() {
   }
   return first;
 }
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -20,7 +20,7 @@
 #include "skeldrin/game_files.h"
 #include "skeldrin/rank_table.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 // An entry followed through the sort: where it stands (from 0), its score and who it is.
 struct Leader {
@@ -187,4 +187,4 @@ class Contenders {
   PositionRuns tied_;  // at the threshold
 };
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

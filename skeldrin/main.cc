@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "host/batch.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/quote.h"
-#include "runtime/session.h"
+#include <tarnvex/host/batch.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/quote.h>
+#include <tarnvex/runtime/session.h>
 #include "skeldrin/skeldrin.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The ranking table.
 #include "skeldrin/rank_table.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 RankTable::RankTable(size_t size) { Resize(size); }
 
@@ -25,4 +25,4 @@ void RankTable::Set(size_t position, const PlayerName& name, float score) {
   entry.score = score;
 }
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

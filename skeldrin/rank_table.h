@@ -8,7 +8,7 @@
 
 #include "skeldrin/game_files.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 inline constexpr size_t kRankTableSize = 50;
 
@@ -40,4 +40,4 @@ class RankTable {
   std::vector<PlayerName> names_;
 };
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -2,15 +2,15 @@
 #include <memory>
 #include <string>
 
-#include "runtime/console.h"
-#include "runtime/errors.h"
-#include "runtime/files.h"
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/files.h>
 #include "skeldrin/bulletin.h"
 #include "skeldrin/game_files.h"
 #include "skeldrin/rank_table.h"
 #include "skeldrin/skeldrin.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 namespace {
 
@@ -99,4 +99,4 @@ void Run() {
   runtime::EndProgram(kSuccess);
 }
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -1,7 +1,7 @@
 // SKELDRIN's run: the banner, the ranking and both bulletins, and its exit statuses.
 #pragma once
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 // What the program returns to the shell. A failed run says which file was at fault, so a
 // scheduler can tell a broken configuration from a full disk by the status alone.
@@ -23,4 +23,4 @@ enum ExitStatus : int {
 // for the caller to report off the screen.
 void Run();
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "biosutil/drives.h"
-#include "biosutil/files.h"
-#include "biosutil/listing/listing.h"
+#include <tarnvex/biosutil/drives.h>
+#include <tarnvex/biosutil/files.h>
+#include <tarnvex/biosutil/listing.h>
 #include "examples/tour/tour.h"
-#include "runtime/files.h"
-#include "scrnutil/edit_field.h"
-#include "scrnutil/pick_list.h"
-#include "scrnutil/print.h"
-#include "scrnutil/viewer/viewer.h"
+#include <tarnvex/runtime/files.h>
+#include <tarnvex/scrnutil/edit_field.h>
+#include <tarnvex/scrnutil/pick_list.h>
+#include <tarnvex/scrnutil/print.h>
+#include <tarnvex/scrnutil/viewer.h>
+
+using namespace tarnvex;
 
 namespace tour {
 

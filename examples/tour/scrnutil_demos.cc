@@ -8,19 +8,21 @@
 #include <vector>
 
 #include "examples/tour/tour.h"
-#include "runtime/console.h"
-#include "runtime/far_memory.h"
-#include "runtime/numbers.h"
-#include "scrnutil/bits/bits.h"
-#include "scrnutil/edit_field.h"
-#include "scrnutil/list_chooser.h"
-#include "scrnutil/marquee.h"
-#include "scrnutil/menu.h"
-#include "scrnutil/pager.h"
-#include "scrnutil/pick_list.h"
-#include "scrnutil/print.h"
-#include "scrnutil/screen_save.h"
-#include "scrnutil/window.h"
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/far_memory.h>
+#include <tarnvex/runtime/numbers.h>
+#include <tarnvex/scrnutil/bits.h>
+#include <tarnvex/scrnutil/edit_field.h>
+#include <tarnvex/scrnutil/list_chooser.h>
+#include <tarnvex/scrnutil/marquee.h>
+#include <tarnvex/scrnutil/menu.h>
+#include <tarnvex/scrnutil/pager.h>
+#include <tarnvex/scrnutil/pick_list.h>
+#include <tarnvex/scrnutil/print.h>
+#include <tarnvex/scrnutil/screen_save.h>
+#include <tarnvex/scrnutil/window.h>
+
+using namespace tarnvex;
 
 namespace tour {
 

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "biosutil/system.h"
+#include <tarnvex/biosutil/system.h>
 #include "examples/tour/tour.h"
-#include "scrnutil/print.h"
+#include <tarnvex/scrnutil/print.h>
+
+using namespace tarnvex;
 
 namespace tour {
 

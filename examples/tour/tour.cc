@@ -18,18 +18,20 @@
 #include <system_error>
 #include <vector>
 
-#include "biosutil/files.h"
-#include "pc/keyboard.h"
-#include "pc/keys.h"
-#include "pc/machine.h"
-#include "runtime/console.h"
-#include "runtime/errors.h"
-#include "runtime/files.h"
-#include "runtime/numbers.h"
-#include "runtime/session.h"
-#include "scrnutil/pick_list.h"
-#include "scrnutil/print.h"
-#include "scrnutil/window.h"
+#include <tarnvex/biosutil/files.h>
+#include <tarnvex/pc/keyboard.h>
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/files.h>
+#include <tarnvex/runtime/numbers.h>
+#include <tarnvex/runtime/session.h>
+#include <tarnvex/scrnutil/pick_list.h>
+#include <tarnvex/scrnutil/print.h>
+#include <tarnvex/scrnutil/window.h>
+
+using namespace tarnvex;
 
 namespace tour {
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "pc/devices.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
+#include <tarnvex/pc/devices.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+
+using namespace tarnvex;
 
 namespace tour {
 

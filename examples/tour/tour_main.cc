@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "examples/tour/tour.h"
-#include "host/batch.h"
-#include "host/terminal.h"
+#include <tarnvex/host/batch.h>
+#include <tarnvex/host/terminal.h>
+
+using namespace tarnvex;
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -6,7 +6,7 @@
 
 #include "skeldrin/leaders.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_
   return RankLeaders(entries.size(), std::move(all), places);
 }
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

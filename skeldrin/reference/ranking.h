@@ -8,7 +8,7 @@
 
 #include "skeldrin/rank_table.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 
 // Descending by score, the name moving with its score. The order of equal scores is the one
 // the exchange steps of SortRankTableByExchanges leave, reached in O(n log^2 n).
@@ -25,4 +25,4 @@ void SortRankTableByExchanges(std::vector<RankEntry>& entries);
 // table.
 std::vector<RankEntry> TopOfRanking(const std::vector<RankEntry>& entries, size_t places);
 
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -1,12 +1,12 @@
 // BIOS equipment, memory size, printer and print-screen services.
-#include "pc/bios_services.h"
+#include "bios/bios_services.h"
 
 #include <string>
 
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/pc/memory.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 void EquipmentService(const Memory& memory, Registers& regs) {
   regs.ax = memory.Bios(kBdaEquipment);
@@ -65,4 +65,4 @@ void PrintScreenService(Machine& machine) {
   memory.WriteByte(kPrintScreenSegment, 0, printed ? kPrintScreenDone : kPrintScreenFailed);
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

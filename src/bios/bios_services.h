@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "pc/interrupts.h"
+#include <tarnvex/pc/interrupts.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 class Machine;
 class Memory;
@@ -29,4 +29,4 @@ bool PrinterService(Machine& machine, Registers& regs);
 // written and the status is FFh. A request while one is in progress is ignored.
 void PrintScreenService(Machine& machine);
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -1,5 +1,5 @@
 // The printer device: appends each piece of output to its host file with one write.
-#include "pc/printer.h"
+#include <tarnvex/pc/printer.h>
 
 #include <fcntl.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace pc {
+namespace tarnvex::pc {
 
 Printer Printer::FromEnvironment() {
   const char* value = std::getenv("DOS_PRINTER");
@@ -89,4 +89,4 @@ uint8_t Printer::Status() const {
   return static_cast<uint8_t>(ready | kPrinterSelected | fault_);
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

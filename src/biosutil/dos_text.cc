@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "biosutil/interrupt/interrupt.h"
-#include "pc/machine.h"
-#include "runtime/session.h"
+#include <tarnvex/biosutil/interrupt.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 uint16_t PlaceName(std::string_view name) {
   constexpr size_t kRoom = 0x10000 - kNameOffset - 1;
@@ -61,4 +61,4 @@ std::string ReadBytes(uint16_t segment, uint16_t offset, size_t count) {
   return bytes;
 }
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

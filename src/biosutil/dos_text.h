@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 // Where the routines put what they hand to DOS, as offsets in the data segment.
 inline constexpr uint16_t kNameOffset = 0x1000;    // a name, zero-terminated
@@ -21,4 +21,4 @@ std::string ReadBytes(uint16_t segment, uint16_t offset, size_t count);
 // The same bytes into `bytes`, whose storage is kept where it is large enough.
 void ReadBytesInto(uint16_t segment, uint16_t offset, size_t count, std::string& bytes);
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

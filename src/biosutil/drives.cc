@@ -1,15 +1,15 @@
 // Drives and disks through DOS functions 0Eh, 19h, 1Ch and 36h.
-#include "biosutil/drives.h"
+#include <tarnvex/biosutil/drives.h>
 
 #include <array>
 #include <string_view>
 #include <type_traits>
 
 #include "biosutil/dos_text.h"
-#include "biosutil/interrupt/interrupt.h"
-#include "pc/dos_charset.h"
+#include <tarnvex/biosutil/interrupt.h>
+#include "dos/dos_charset.h"
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 namespace {
 
@@ -142,4 +142,4 @@ void DiskSpace(std::string& drive, int32_t& total, int32_t& free, int32_t& used)
   used = static_cast<int32_t>(total_bytes - free_bytes);
 }
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

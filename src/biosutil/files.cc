@@ -1,16 +1,16 @@
 // Files and directories through DOS functions 1Ah, 2Fh, 39h-3Bh, 41h, 43h, 47h, 4Eh and 4Fh.
-#include "biosutil/files.h"
+#include <tarnvex/biosutil/files.h>
 
 #include <algorithm>
 
 #include "biosutil/dos_text.h"
-#include "biosutil/drives.h"
-#include "biosutil/interrupt/interrupt.h"
-#include "pc/dos_charset.h"
-#include "pc/dos_files.h"
-#include "runtime/session.h"
+#include <tarnvex/biosutil/drives.h>
+#include <tarnvex/biosutil/interrupt.h>
+#include "dos/dos_charset.h"
+#include "dos/dos_files.h"
+#include <tarnvex/runtime/session.h>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 namespace {
 
@@ -191,4 +191,4 @@ void SetAttributes(const std::string& name, const std::string& letters, int16_t&
   ok = Carry(regs.flags) ? 0 : 1;
 }
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

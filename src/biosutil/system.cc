@@ -1,11 +1,11 @@
 // System information and printer routines, each one software interrupt read back by register.
-#include "biosutil/system.h"
+#include <tarnvex/biosutil/system.h>
 
-#include "biosutil/interrupt/interrupt.h"
-#include "runtime/numbers.h"
-#include "scrnutil/bits/bits.h"
+#include <tarnvex/biosutil/interrupt.h>
+#include <tarnvex/runtime/numbers.h>
+#include <tarnvex/scrnutil/bits.h>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 namespace {
 
@@ -114,4 +114,4 @@ void PrintScreen() {
   CallInterrupt(number, regs, regs);
 }
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

@@ -1,7 +1,7 @@
 // Bit helpers over 16-bit words: tests, setters, binary-digit texts, bytes.
-#include "scrnutil/bits/bits.h"
+#include <tarnvex/scrnutil/bits.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 namespace {
 
@@ -77,4 +77,4 @@ void JoinWord(int16_t high, int16_t low, int16_t& result) {
   result = Signed(static_cast<uint16_t>((Bits(high) << 8) + Bits(low)));
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -1,11 +1,11 @@
 // The software-interrupt request record over the emulated PC's interrupt services.
-#include "biosutil/interrupt/interrupt.h"
+#include <tarnvex/biosutil/interrupt.h>
 
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/interrupts.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 namespace {
 
@@ -69,4 +69,4 @@ void CallInterruptEx(int16_t& number, const RegisterSetEx& in, RegisterSetEx& ou
   out.es = RegisterField(regs.es);
 }
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

@@ -1,13 +1,13 @@
 // The INT 21h dispatcher of the emulated DOS, and names read from memory.
-#include "pc/dos.h"
+#include <tarnvex/pc/dos.h>
 
-#include "pc/dos_drives.h"
-#include "pc/dos_files.h"
-#include "pc/dos_search.h"
-#include "pc/dos_system.h"
-#include "pc/memory.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_files.h"
+#include "dos/dos_search.h"
+#include "dos/dos_system.h"
+#include <tarnvex/pc/memory.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 std::optional<std::string> ReadAsciiz(const Memory& memory, uint16_t segment, uint16_t offset,
                                       size_t limit) {
@@ -52,4 +52,4 @@ void DosService(Machine& machine, Registers& regs) {
   DosFail(regs, dos_error::kBadFunction);
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

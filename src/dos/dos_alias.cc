@@ -1,6 +1,7 @@
 // Short names: which host names DOS can show as they are, and the ~N aliases of the rest,
 // given once and kept.
-#include "pc/dos_alias.h"
+#include <dirent.h>
+#include <tarnvex/pc/dos_alias.h>
 
 #include <sys/file.h>
 #include <unistd.h>
@@ -11,9 +12,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "pc/dos_charset.h"
+#include "dos/dos_charset.h"
 
-namespace pc {
+namespace tarnvex::pc {
 
 namespace {
 
@@ -412,4 +413,4 @@ bool TemplateMatches(const FcbName& pattern, const FcbName& name) {
   return true;
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -1,12 +1,12 @@
 // Code page 437 and UTF-8 for names crossing between DOS programs and the host.
-#include "pc/dos_charset.h"
+#include "dos/dos_charset.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
 
-namespace pc {
+namespace tarnvex::pc {
 
 const std::array<char32_t, 256> kCp437Characters = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
@@ -191,4 +191,4 @@ std::string DosUpper(std::string_view name) {
   return upper;
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

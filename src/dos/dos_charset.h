@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace tarnvex::pc {
 
 // The character a PC shows for each code page 437 byte: 0 as a blank, 1-31 and 127 as their
 // glyphs, 80h-FFh as the code page's letters, lines and symbols, FFh as a no-break space.
@@ -36,4 +36,4 @@ std::string AsciiUpper(std::string_view text);
 char DosUpper(char c);
 std::string DosUpper(std::string_view name);
 
-}  // namespace pc
+}  // namespace tarnvex::pc

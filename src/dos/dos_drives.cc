@@ -1,14 +1,14 @@
 // Drive functions of the emulated DOS: default drive, allocation and free space.
-#include "pc/dos_drives.h"
+#include "dos/dos_drives.h"
 
 #include <sys/statvfs.h>
 
 #include <algorithm>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include <tarnvex/pc/dos.h>
+#include <tarnvex/pc/machine.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 namespace {
 
@@ -92,4 +92,4 @@ void DosFreeSpace(Machine& machine, Registers& regs) {
   regs.dx = geometry->total_clusters;
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "pc/interrupts.h"
+#include <tarnvex/pc/interrupts.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 class Machine;
 
@@ -27,4 +27,4 @@ struct DiskGeometry {
 };
 DiskGeometry GeometryOf(uint64_t total_bytes, uint64_t free_bytes);
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -1,5 +1,5 @@
 // Listings, attributes and time stamps of directory entries as DOS shows them.
-#include "pc/dos_entries.h"
+#include <tarnvex/pc/dos_entries.h>
 
 #include <pthread.h>
 
@@ -9,10 +9,10 @@
 #include <charconv>
 #include <csignal>
 
-#include "pc/dos_charset.h"
+#include "dos/dos_charset.h"
 #include "pc/signals_held.h"
 
-namespace pc {
+namespace tarnvex::pc {
 
 namespace {
 
@@ -538,4 +538,4 @@ std::optional<std::string> DirectoryTable::ShortName(Disk& disk, const std::stri
   return std::nullopt;
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -1,17 +1,17 @@
 // File and directory functions of the emulated DOS: create, remove and enter directories,
 // delete files, attributes, and the current directory as DOS names it.
-#include "pc/dos_files.h"
+#include "dos/dos_files.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include <tarnvex/pc/dos.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/pc/memory.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 namespace {
 
@@ -236,4 +236,4 @@ void DosCurrentDirectory(Machine& machine, Registers& regs) {
   DosSucceed(regs);
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

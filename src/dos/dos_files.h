@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "pc/interrupts.h"
+#include <tarnvex/pc/interrupts.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 class Machine;
 
@@ -26,4 +26,4 @@ void DosCurrentDirectory(Machine& machine, Registers& regs);  // 47h DL, DS:SI
 // where the directory is.
 std::optional<std::string> CurrentDosDirectory(Machine& machine, char letter);
 
-}  // namespace pc
+}  // namespace tarnvex::pc

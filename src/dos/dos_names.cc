@@ -1,14 +1,14 @@
 // DOS name resolution over the disk: drives, current directories, case and `..`.
-#include "pc/dos_names.h"
+#include <tarnvex/pc/dos_names.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
-#include "pc/dos_charset.h"
-#include "pc/dos_entries.h"
+#include "dos/dos_charset.h"
+#include <tarnvex/pc/dos_entries.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 namespace {
 
@@ -326,4 +326,4 @@ const char* NameErrorText(NameError error) {
   return "bad file name";
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

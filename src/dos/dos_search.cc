@@ -1,5 +1,5 @@
 // Directory search: the transfer area, find first and find next over host directories.
-#include "pc/dos_search.h"
+#include "dos/dos_search.h"
 
 #include <sys/stat.h>
 
@@ -8,11 +8,11 @@
 #include <cctype>
 #include <string>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include <tarnvex/pc/dos.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/pc/memory.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 namespace {
 
@@ -296,4 +296,4 @@ void DosFindNext(Machine& machine, Registers& regs) {
   Continue(machine, regs, *state, false);
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

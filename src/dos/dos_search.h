@@ -5,10 +5,10 @@
 #include <optional>
 #include <span>
 
-#include "pc/dos_alias.h"
-#include "pc/interrupts.h"
+#include <tarnvex/pc/dos_alias.h>
+#include <tarnvex/pc/interrupts.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 class Machine;
 
@@ -64,4 +64,4 @@ void DosGetTransferArea(Machine& machine, Registers& regs);  // 2Fh ES:BX
 void DosFindFirst(Machine& machine, Registers& regs);        // 4Eh CX mask, DS:DX name
 void DosFindNext(Machine& machine, Registers& regs);         // 4Fh
 
-}  // namespace pc
+}  // namespace tarnvex::pc

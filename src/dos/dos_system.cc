@@ -1,10 +1,10 @@
 // DOS's system information functions: version and the write-verify switch.
-#include "pc/dos_system.h"
+#include "dos/dos_system.h"
 
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include <tarnvex/pc/dos.h>
+#include <tarnvex/pc/machine.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 namespace {
 
@@ -29,4 +29,4 @@ void DosGetVerify(Machine& machine, Registers& regs) {
   regs.ax = Registers::Word(Registers::High(regs.ax), machine.dos.verify ? 1 : 0);
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

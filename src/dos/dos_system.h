@@ -1,9 +1,9 @@
 // DOS's system information functions: version and the write-verify switch.
 #pragma once
 
-#include "pc/interrupts.h"
+#include <tarnvex/pc/interrupts.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 class Machine;
 
@@ -12,4 +12,4 @@ void DosSetVerify(Machine& machine, Registers& regs);  // 2Eh AL 1 turns it on
 void DosVersion(Machine& machine, Registers& regs);    // 30h AL major, AH minor
 void DosGetVerify(Machine& machine, Registers& regs);  // 54h AL the switch
 
-}  // namespace pc
+}  // namespace tarnvex::pc

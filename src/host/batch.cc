@@ -1,5 +1,5 @@
 // The batch presenter: the used rows of the screen as lines on standard output.
-#include "host/batch.h"
+#include <tarnvex/host/batch.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include "host/signal_guard.h"
 #include "host/term_caps.h"
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 
@@ -121,4 +121,4 @@ int Batch::Finish(const pc::Memory& memory) {
   return error;
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

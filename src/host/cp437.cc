@@ -1,7 +1,7 @@
 // The CP437 glyph tables.
 #include "host/cp437.h"
 
-namespace host {
+namespace tarnvex::host {
 
 const std::array<char, 256> kCp437ToAscii = {
     ' ', 'o',  'o', '*', '*', '*', '*', '*', 'o', 'o', 'o', '*', '*', '*', '*', '*', '>',  '<', '*',
@@ -42,4 +42,4 @@ const std::array<char, 256> kCp437ToAcs = [] {
 
 void AppendUtf8(std::string& out, uint8_t c) { pc::AppendCodePoint(out, kCp437ToUnicode[c]); }
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/dos_charset.h"
+#include "dos/dos_charset.h"
 
-namespace host {
+namespace tarnvex::host {
 
 // The Unicode code point of each CP437 byte as a PC shows it (the DOS character set's table).
 inline const std::array<char32_t, 256>& kCp437ToUnicode = pc::kCp437Characters;
@@ -22,4 +22,4 @@ extern const std::array<char, 256> kCp437ToAcs;
 void AppendUtf8(std::string& out, uint8_t c);
 using pc::AppendCodePoint;
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -1,7 +1,7 @@
 // The forwarding disk, and the fault-injecting disk that counts calls and fails planned ones.
 #include "host/faulty_disk.h"
 
-namespace host {
+namespace tarnvex::host {
 
 using pc::DiskResult;
 
@@ -166,4 +166,4 @@ int FaultyDisk::Before(DiskOp call, const std::string& path, const std::string& 
   return error;
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/devices.h"
+#include <tarnvex/pc/devices.h>
 
-namespace host {
+namespace tarnvex::host {
 
 // Kinds of disk call, so a fault can be aimed at one kind.
 enum class DiskOp {
@@ -147,4 +147,4 @@ class FaultyDisk : public ForwardingDisk {
   int crash_after_ = -1;
 };
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -1,9 +1,9 @@
 // The headless host used by the in-process tests.
-#include "host/headless.h"
+#include <tarnvex/host/headless.h>
 
 #include <cmath>
 
-namespace host {
+namespace tarnvex::host {
 
 Headless::Headless(double start_seconds, double step) : now_(start_seconds), step_(step) {}
 
@@ -45,4 +45,4 @@ void Headless::Tone(int hertz, double seconds) {
   Advance(seconds);
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

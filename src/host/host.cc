@@ -1,10 +1,10 @@
 // Plugging a host into the machine.
-#include "host/host.h"
+#include <tarnvex/host/host.h>
 
 #include "host/posix_disk.h"
-#include "pc/machine.h"
+#include <tarnvex/pc/machine.h>
 
-namespace host {
+namespace tarnvex::host {
 
 pc::Devices Host::devices() { return {*this, *this, *this, *this}; }
 
@@ -13,4 +13,4 @@ void Host::PlugInto(pc::Machine& machine) {
   if (!machine.HasDisk()) machine.PlugDisk(&SystemDisk());
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

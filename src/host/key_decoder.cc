@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "host/cp437.h"
-#include "pc/keys.h"
+#include <tarnvex/pc/keys.h>
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 
@@ -409,4 +409,4 @@ std::optional<KeyDecoder::Time> KeyDecoder::Deadline() const {
   return last_ + esc_delay_;
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

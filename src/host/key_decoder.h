@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/term_caps.h"
-#include "pc/keyboard.h"
+#include <tarnvex/pc/keyboard.h>
 
-namespace host {
+namespace tarnvex::host {
 
 // Decodes what a terminal sends when keys are pressed. Pure: bytes and the time they arrived
 // go in, keys come out; it never reads or waits. A lone ESC cannot be told from the start
@@ -55,4 +55,4 @@ class KeyDecoder {
   Time last_{};
 };
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -1,7 +1,7 @@
 // Attribute-to-style mapping and minimal SGR changes.
-#include "host/palette.h"
+#include <tarnvex/host/palette.h>
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 
@@ -136,4 +136,4 @@ void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth
   out += 'm';
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 
@@ -199,4 +199,4 @@ DiskResult PosixDisk::ChangeOwner(int fd, uid_t owner, gid_t group) {
   return Check(fchown(fd, owner, group));
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

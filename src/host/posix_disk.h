@@ -1,9 +1,9 @@
 // The disk of the real machine: each call is the POSIX call it is named after.
 #pragma once
 
-#include "pc/devices.h"
+#include <tarnvex/pc/devices.h>
 
-namespace host {
+namespace tarnvex::host {
 
 class PosixDisk : public pc::Disk {
  public:
@@ -39,4 +39,4 @@ class PosixDisk : public pc::Disk {
 // The one POSIX disk of the process, which every host plugs into a machine that has none.
 PosixDisk& SystemDisk();
 
-}  // namespace host
+}  // namespace tarnvex::host

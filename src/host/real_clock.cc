@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-namespace host {
+namespace tarnvex::host {
 
 double LocalSecondsSinceMidnight() {
   timespec ts{};
@@ -14,4 +14,4 @@ double LocalSecondsSinceMidnight() {
          static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

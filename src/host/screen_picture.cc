@@ -1,11 +1,11 @@
 // Video memory as text and colour maps for test assertions.
-#include "host/screen_picture.h"
+#include <tarnvex/host/screen_picture.h>
 
 #include <cstdio>
 
 #include "host/cp437.h"
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 size_t Offset(int row, int column) { return pc::CellOffset(row - 1, column - 1); }
@@ -66,4 +66,4 @@ std::string RowBytes(const pc::Memory& memory, int row, int left, int right) {
   return out;
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

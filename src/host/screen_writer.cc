@@ -10,7 +10,7 @@
 
 #include "host/cp437.h"
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 
@@ -503,4 +503,4 @@ void ScreenWriter::Render(const pc::Memory& memory, std::string& out) {
   valid_ = true;
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "host/palette.h"
+#include <tarnvex/host/palette.h>
 #include "host/term_caps.h"
-#include "pc/memory.h"
+#include <tarnvex/pc/memory.h>
 
-namespace host {
+namespace tarnvex::host {
 
 // The notice a terminal of `rows` x `columns` shows on its last row, `width` cells wide, when
 // the screen needs 80 columns and `needed_rows` rows: the longest wording that fits,
@@ -111,4 +111,4 @@ class ScreenWriter {
   bool shape_changed_ = false;
 };
 
-}  // namespace host
+}  // namespace tarnvex::host

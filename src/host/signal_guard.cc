@@ -12,10 +12,10 @@
 #include <cstring>
 #include <exception>
 
-#include "pc/pending_files.h"
+#include "runtime/pending_files.h"
 #include "pc/signals_held.h"
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 
@@ -113,7 +113,7 @@ void Unblock(int sig) {
 
 void OnFatal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  pc::DiscardPendingFiles();
+  runtime::DiscardPendingFiles();
   GiveBack();
   sigaction(sig, &g.previous[sig], nullptr);
   const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
@@ -162,7 +162,7 @@ void AtExit() { GiveBack(); }
 
 void OnTerminate() {
   GiveBack();
-  pc::DiscardPendingFiles();
+  runtime::DiscardPendingFiles();
   if (g.old_terminate != nullptr) g.old_terminate();
   std::abort();
 }
@@ -294,7 +294,7 @@ void SignalGuard::AbandonTerminal() {
 
 void SignalGuard::EndByHangUp() {
   AbandonTerminal();
-  pc::DiscardPendingFiles();
+  runtime::DiscardPendingFiles();
   raise(SIGHUP);
   _exit(128 + SIGHUP);
 }
@@ -305,4 +305,4 @@ void SignalGuard::NoteShapeChanged() {
 
 bool SignalGuard::TerminalHeld() { return g.held != 0 && g.with_terminal != 0; }
 
-}  // namespace host
+}  // namespace tarnvex::host

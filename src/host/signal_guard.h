@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace host {
+namespace tarnvex::host {
 
 // What the handlers need to give the terminal back and to take it again; copied into
 // fixed storage, so handlers neither allocate nor lock.
@@ -63,4 +63,4 @@ class SignalGuard {
   bool active_ = false;
 };
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "pc/keys.h"
+#include <tarnvex/pc/keys.h>
 
 #undef lines  // term.h defines capability names as macros
 #undef columns
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 
@@ -227,4 +227,4 @@ TermCaps TermCaps::Detect(const char* term, int fd, bool utf8) {
   return caps;
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

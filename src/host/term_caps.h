@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host/palette.h"
-#include "pc/keyboard.h"
+#include <tarnvex/host/palette.h>
+#include <tarnvex/pc/keyboard.h>
 
-namespace host {
+namespace tarnvex::host {
 
 // A key string the terminal's terminfo entry announces.
 struct KeyString {
@@ -79,4 +79,4 @@ bool LocaleIsUtf8();
 // `s` without terminfo padding (`$<5>`, `$<2*/>`).
 std::string StripPadding(const std::string& s);
 
-}  // namespace host
+}  // namespace tarnvex::host

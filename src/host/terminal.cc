@@ -1,6 +1,6 @@
 // The full-screen terminal host: presenter, keyboard, clock and speaker over one tty, and
 // the run of a full-screen program on it.
-#include "host/terminal.h"
+#include <tarnvex/host/terminal.h>
 
 #include <poll.h>
 
@@ -20,11 +20,11 @@
 #include "host/term_caps.h"
 #include "host/tty_device.h"
 #include "host/tty_policies.h"
-#include "pc/keyboard.h"
-#include "pc/machine.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/keyboard.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 
@@ -230,4 +230,4 @@ int RunFullScreen(std::string_view name, const std::function<void()>& body) {
   });
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

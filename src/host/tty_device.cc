@@ -11,7 +11,7 @@
 
 #include "pc/signals_held.h"
 
-namespace host {
+namespace tarnvex::host {
 
 TtyDevice::TtyDevice(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
   if (isatty(in_fd_) == 0 || isatty(out_fd_) == 0) {
@@ -109,4 +109,4 @@ bool TtyDevice::ReadAvailable(std::string& out, size_t max) const {
   return true;
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/no_terminal.h"
+#include <tarnvex/host/no_terminal.h>
 
-namespace host {
+namespace tarnvex::host {
 
 struct TermSize {
   int rows = 0;
@@ -64,4 +64,4 @@ class TtyDevice {
   bool raw_on_ = false;
 };
 
-}  // namespace host
+}  // namespace tarnvex::host

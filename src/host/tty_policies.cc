@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace tarnvex::host {
 
 namespace {
 // Far beyond the polls that change a nap's length, and far below overflow.
@@ -28,4 +28,4 @@ bool BellPolicy::Rings(int hertz, Time start) const {
   return hertz > 0 && (!last_end_.has_value() || start - *last_end_ > kBurstGap);
 }
 
-}  // namespace host
+}  // namespace tarnvex::host

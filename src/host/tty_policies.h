@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-namespace host {
+namespace tarnvex::host {
 
 // How long a poll may sleep before it looks for input again.
 struct Nap {
@@ -69,4 +69,4 @@ class BellPolicy {
   std::optional<Time> last_end_;
 };
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -1,14 +1,14 @@
 // The BIOS video services of the emulated PC and the interrupt dispatcher.
-#include "pc/interrupts.h"
+#include <tarnvex/pc/interrupts.h>
 
 #include <algorithm>
 
-#include "pc/bios_services.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include "bios/bios_services.h"
+#include <tarnvex/pc/dos.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/pc/memory.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int left, int bottom,
                   int right) {
@@ -81,4 +81,4 @@ bool Interrupt(Machine& machine, uint8_t number, Registers& regs) {
   }
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

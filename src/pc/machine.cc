@@ -1,9 +1,9 @@
 // Idle points and device access of the emulated PC.
-#include "pc/machine.h"
+#include <tarnvex/pc/machine.h>
 
 #include <stdexcept>
 
-namespace pc {
+namespace tarnvex::pc {
 
 void Machine::Idle() {
   if (display_ != nullptr) display_->Present(memory);
@@ -42,4 +42,4 @@ Disk& Machine::disk() {
   return *disk_;
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -1,11 +1,11 @@
 // BIOS data area set-up and text buffer access of the emulated PC.
-#include "pc/memory.h"
+#include <tarnvex/pc/memory.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
-namespace pc {
+namespace tarnvex::pc {
 
 namespace {
 void BlankText(std::span<uint8_t> text) {
@@ -82,4 +82,4 @@ void Memory::SetCursor(int row, int column) {
   SetBiosByte(kBdaCursorPosition + 1, static_cast<uint8_t>(std::clamp(row, 1, 25) - 1));
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-namespace pc {
+namespace tarnvex::pc {
 
 // While it lives, the signals it holds wait; when it goes, the mask is as it was and a
 // signal that came meanwhile is taken then. Safe to use in a signal handler.
@@ -37,4 +37,4 @@ class SignalsHeld {
   sigset_t old_{};
 };
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -1,16 +1,16 @@
 // Console services: printing with the line-end, wrap and scroll rules, cursor, keys, sound.
-#include "runtime/console.h"
+#include <tarnvex/runtime/console.h>
 
 #include <algorithm>
 #include <string>
 
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/numbers.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/interrupts.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/numbers.h>
+#include <tarnvex/runtime/session.h>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 namespace {
 
@@ -160,4 +160,4 @@ float Clock() {
   return static_cast<float>(machine.SecondsSinceMidnight());
 }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

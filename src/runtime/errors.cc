@@ -1,13 +1,13 @@
 // Raising run-time errors, the error trap, and the program's top level.
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
 
 #include <new>
 #include <utility>
 
 #include "runtime/file_table.h"
-#include "runtime/session.h"
+#include <tarnvex/runtime/session.h>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 void RaiseError(ErrorCode code, const std::string& message) { throw RuntimeError(code, message); }
 
@@ -83,4 +83,4 @@ ProgramResult RunProgram(const std::function<void()>& body) {
   return result;
 }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -1,14 +1,14 @@
 // The far heap of a session and the word arrays placed in it.
-#include "runtime/far_memory.h"
+#include <tarnvex/runtime/far_memory.h>
 
 #include <optional>
 #include <string>
 
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/session.h>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 namespace {
 
@@ -63,4 +63,4 @@ void WordArray::Set(int k, int16_t value) {
                              static_cast<uint16_t>(value));
 }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

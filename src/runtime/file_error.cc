@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/errors.h"
-#include "runtime/quote.h"
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/quote.h>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 void FileErrorBecause(const std::string& name, const std::string& what, int err,
                       const std::string& reason) {
@@ -36,4 +36,4 @@ void FileError(const std::string& name, const std::string& what, int err) {
   FileErrorBecause(name, what, err, std::strerror(err));
 }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 // Raises the run-time error for the errno code `err` of a call on the file the program
 // named `name`: "<name>: <what>: <reason>". ENOENT is path not found, EACCES, EPERM, EROFS
@@ -15,4 +15,4 @@ namespace runtime {
 [[noreturn]] void FileErrorBecause(const std::string& name, const std::string& what, int err,
                                    const std::string& reason);
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

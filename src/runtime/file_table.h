@@ -10,16 +10,16 @@
 #include <string_view>
 #include <variant>
 
-#include "runtime/files.h"
+#include <tarnvex/runtime/files.h>
 #include "runtime/output_file.h"
 #include "runtime/text_reader.h"
 
-namespace pc {
+namespace tarnvex::pc {
 class Disk;
 class Machine;
-}  // namespace pc
+}  // namespace tarnvex::pc
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 // A text file open for input, read a piece at a time. Only a regular file is taken: a FIFO
 // or device could keep the program waiting, or reading, for ever.
@@ -114,4 +114,4 @@ class Files {
   std::array<std::unique_ptr<NumberedFile>, 256> table_;
 };
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -1,5 +1,5 @@
 // File services: the table of numbered files, input and record files, and the services.
-#include "runtime/files.h"
+#include <tarnvex/runtime/files.h>
 
 #include <fcntl.h>
 #include <strings.h>
@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "pc/dos_names.h"
-#include "pc/machine.h"
+#include <tarnvex/pc/dos_names.h>
+#include <tarnvex/pc/machine.h>
 #include "runtime/file_error.h"
 #include "runtime/file_table.h"
-#include "runtime/numbers.h"
-#include "runtime/quote.h"
-#include "runtime/session.h"
+#include <tarnvex/runtime/numbers.h>
+#include <tarnvex/runtime/quote.h>
+#include <tarnvex/runtime/session.h>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 namespace {
 
@@ -356,4 +356,4 @@ bool NamesSameFile(std::string_view a, std::string_view b) {
          same_entry(first_dir, second_dir);
 }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -1,13 +1,13 @@
 // Number conversions with the run-time's formats and rounding.
-#include "runtime/numbers.h"
+#include <tarnvex/runtime/numbers.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::optional<int32_t> RoundedInteger32(double value) { return Rounded<int32_t>(
 
 std::string OverflowText32(double value) { return Overflow<int32_t>(value); }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

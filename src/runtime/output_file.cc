@@ -18,15 +18,15 @@
 #include <tuple>
 #include <vector>
 
-#include "pc/machine.h"
-#include "pc/pending_files.h"
+#include <tarnvex/pc/machine.h>
+#include "runtime/pending_files.h"
 #include "pc/signals_held.h"
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
 #include "runtime/file_error.h"
-#include "runtime/quote.h"
-#include "runtime/session.h"
+#include <tarnvex/runtime/quote.h>
+#include <tarnvex/runtime/session.h>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 namespace {
 
@@ -636,7 +636,7 @@ void OutputFile::OpenReplacing(const std::string& path, bool exists, const struc
         if (r.ok()) {
           fd_ = static_cast<int>(r.value);
           temp_ = std::move(temp);
-          pending_slot_ = pc::RegisterPendingFile(dir_fd_, temp_.c_str());
+          pending_slot_ = runtime::RegisterPendingFile(dir_fd_, temp_.c_str());
           r = disk_.Lock(fd_, LOCK_EX | LOCK_NB);
         }
         if (r.ok() || r.error != EEXIST) break;
@@ -682,7 +682,7 @@ void OutputFile::Release() {
   if (!temp_.empty()) (void)disk_.UnlinkAt(dir_fd_, temp_, 0);
   temp_.clear();
   // Released before the directory closes: the handlers' record must never outlive it.
-  pc::ReleasePendingFile(pending_slot_);
+  runtime::ReleasePendingFile(pending_slot_);
   pending_slot_ = -1;
   if (dir_fd_ >= 0) (void)disk_.Close(dir_fd_);
   dir_fd_ = -1;
@@ -858,7 +858,7 @@ void OutputFile::Commit(pc::Machine& machine, std::span<OutputFile* const> files
     }
     // The record names them now: the signal handlers no longer need to.
     for (OutputFile* f : replacing) {
-      pc::ReleasePendingFile(f->pending_slot_);
+      runtime::ReleasePendingFile(f->pending_slot_);
       f->pending_slot_ = -1;
     }
 
@@ -908,4 +908,4 @@ void OutputFile::Commit(pc::Machine& machine, std::span<OutputFile* const> files
   }
 }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

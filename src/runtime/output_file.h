@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace tarnvex::pc {
 class Disk;
 class Machine;
-}  // namespace pc
+}  // namespace tarnvex::pc
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 struct CommitEntry;
 
@@ -112,4 +112,4 @@ class OutputFile {
   bool synced_ = true;  // on disk, nothing written since
 };
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

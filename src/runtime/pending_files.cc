@@ -1,5 +1,5 @@
 // Fixed table of temporary file names for the signal-time clean-up.
-#include "pc/pending_files.h"
+#include "runtime/pending_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace pc {
+namespace tarnvex::runtime {
 
 namespace {
 constexpr int kSlots = 32;
@@ -54,4 +54,4 @@ void DiscardPendingFiles() {
   }
 }
 
-}  // namespace pc
+}  // namespace tarnvex::runtime

@@ -1,7 +1,7 @@
 // Named temporary files of unfinished output, kept where a signal handler can remove them.
 #pragma once
 
-namespace pc {
+namespace tarnvex::runtime {
 
 // Registers the temporary file `name` (a plain name, no slash, under 256 bytes) in the
 // directory open as descriptor `dir`; returns its slot, or -1 when every slot is taken (the
@@ -13,4 +13,4 @@ void ReleasePendingFile(int slot);
 // Removes every registered temporary file. Async-signal-safe: only unlinkat(2) is called.
 void DiscardPendingFiles();
 
-}  // namespace pc
+}  // namespace tarnvex::runtime

@@ -1,10 +1,10 @@
 // Quoting names for messages, by the character set of the environment's locale.
-#include "runtime/quote.h"
+#include <tarnvex/runtime/quote.h>
 
 #include <cwchar>
 #include <cwctype>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::string QuoteName(std::string_view name, locale_t locale) {
   return out;
 }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -1,10 +1,10 @@
 // The drawing routines' view of the screen, on the current session's machine.
 #include "runtime/screen.h"
 
-#include "pc/machine.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 std::span<uint8_t> ScreenCells() { return Machine().memory.ActiveText(); }
 
@@ -12,4 +12,4 @@ uint16_t ScreenWidth() { return Machine().memory.Bios(pc::kBdaScreenColumns); }
 
 uint8_t TextAttribute() { return Session::Current().attribute(); }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

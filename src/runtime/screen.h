@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 // The cells of the active text buffer (colour or monochrome, as the equipment word selects),
 // row by row, each a character byte and then its attribute: 4000 bytes. They are the screen
@@ -20,4 +20,4 @@ uint8_t TextAttribute();
 // 16 or more carries into the background's bits, as the sum does.
 constexpr int CellAttribute(int fg, int bg) { return (bg & 7) * 16 + fg; }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -1,13 +1,13 @@
 // The current session: which machine the run-time services act on, and the state they keep.
-#include "runtime/session.h"
+#include <tarnvex/runtime/session.h>
 
 #include <cassert>
 #include <stdexcept>
 
-#include "runtime/far_memory.h"
+#include <tarnvex/runtime/far_memory.h>
 #include "runtime/file_table.h"
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 namespace {
 Session* g_current = nullptr;
@@ -43,4 +43,4 @@ std::optional<uint16_t> Session::TakeFarBlock(uint32_t paragraphs) {
   return static_cast<uint16_t>(start);
 }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -3,10 +3,10 @@
 
 #include <utility>
 
-#include "runtime/errors.h"
-#include "runtime/quote.h"
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/quote.h>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 namespace {
 constexpr size_t kPiece = 1 << 16;
@@ -122,4 +122,4 @@ std::string TextReader::ReadItem() {
   return item;
 }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 // Reads the text of an input file as the line and item services see it: CR LF, LF or CR end
 // a line, a Ctrl+Z byte ends the data. Bytes are pulled from the source in pieces as they are
@@ -52,4 +52,4 @@ class TextReader {
   bool ended_ = false;  // the source gave its last byte, or a Ctrl+Z was met
 };
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -1,19 +1,19 @@
 // The one-line field editor over a working text in screen-column form.
-#include "scrnutil/edit_field.h"
+#include <tarnvex/scrnutil/edit_field.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "pc/keys.h"
-#include "pc/memory.h"
-#include "runtime/console.h"
-#include "runtime/numbers.h"
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/pc/memory.h>
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/numbers.h>
 #include "runtime/screen.h"
-#include "scrnutil/print.h"
-#include "scrnutil/window.h"
+#include <tarnvex/scrnutil/print.h>
+#include <tarnvex/scrnutil/window.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 namespace {
 
@@ -247,4 +247,4 @@ void EditField(int row, int16_t& column, int16_t& length, int fg, int bg, std::s
   field.Run();
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

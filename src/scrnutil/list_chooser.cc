@@ -1,17 +1,17 @@
 // The list chooser: rows with marks, the bar, the thumb, scrolling and paging keys.
-#include "scrnutil/list_chooser.h"
+#include <tarnvex/scrnutil/list_chooser.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "pc/keys.h"
+#include <tarnvex/pc/keys.h>
 #include "runtime/screen.h"
-#include "scrnutil/print.h"
+#include <tarnvex/scrnutil/print.h>
 #include "scrnutil/scroll_bar.h"
-#include "scrnutil/window.h"
+#include <tarnvex/scrnutil/window.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 namespace {
 
@@ -160,4 +160,4 @@ void ListChooser(int top, int left, int item_fg, int frame_fg, int bg, int style
   choice = static_cast<int16_t>(chooser.Choose(marking));
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

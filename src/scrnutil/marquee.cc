@@ -1,14 +1,14 @@
 // A line of text that turns in place until a key is pressed.
-#include "scrnutil/marquee.h"
+#include <tarnvex/scrnutil/marquee.h>
 
 #include <algorithm>
 #include <string>
 
-#include "runtime/console.h"
-#include "runtime/numbers.h"
-#include "scrnutil/print.h"
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/numbers.h>
+#include <tarnvex/scrnutil/print.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 namespace {
 
@@ -44,4 +44,4 @@ void Marquee(int row, int16_t& column, int fg, int bg, std::string_view text) {
   }
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -1,16 +1,16 @@
 // The one-row menu bar: entry splitting, the box, the highlight and its keys.
-#include "scrnutil/menu.h"
+#include <tarnvex/scrnutil/menu.h>
 
 #include <string>
 #include <vector>
 
-#include "pc/keys.h"
-#include "runtime/console.h"
-#include "runtime/errors.h"
-#include "scrnutil/print.h"
-#include "scrnutil/window.h"
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/scrnutil/print.h>
+#include <tarnvex/scrnutil/window.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 namespace {
 
@@ -84,4 +84,4 @@ void MenuBar(int top, int left, int style, int entry_fg, int frame_fg, int bg,
   }
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -1,16 +1,16 @@
 // The scrolling text pager with its scroll thumb, and the region scroll under it.
-#include "scrnutil/pager.h"
+#include <tarnvex/scrnutil/pager.h>
 
 #include <cmath>
 
-#include "biosutil/interrupt/interrupt.h"
-#include "pc/keys.h"
-#include "runtime/console.h"
-#include "scrnutil/print.h"
+#include <tarnvex/biosutil/interrupt.h>
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/scrnutil/print.h>
 #include "scrnutil/scroll_bar.h"
-#include "scrnutil/window.h"
+#include <tarnvex/scrnutil/window.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 namespace {
 
@@ -153,4 +153,4 @@ void ScrollRegion(int row1, int column1, int row2, int column2, int lines, int d
   FastPrint(text, direction == 1 ? row2 : row1, column1, fill);
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

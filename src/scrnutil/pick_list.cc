@@ -1,19 +1,19 @@
 // The vertical pop-up menu and the one-key prompt.
-#include "scrnutil/pick_list.h"
+#include <tarnvex/scrnutil/pick_list.h>
 
 #include <algorithm>
 #include <optional>
 
-#include "pc/dos_charset.h"
-#include "pc/keys.h"
-#include "pc/memory.h"
-#include "runtime/console.h"
-#include "runtime/numbers.h"
+#include "dos/dos_charset.h"
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/pc/memory.h>
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/numbers.h>
 #include "runtime/screen.h"
-#include "scrnutil/print.h"
-#include "scrnutil/window.h"
+#include <tarnvex/scrnutil/print.h>
+#include <tarnvex/scrnutil/window.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 namespace {
 
@@ -167,4 +167,4 @@ void PickList(int top, int left, int style, int mode, int text_fg, int frame_fg,
   }
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -1,11 +1,11 @@
 // Positioned print, delay in whole seconds and the toolkit's refusal sound.
-#include "scrnutil/print.h"
+#include <tarnvex/scrnutil/print.h>
 
 #include <cstdlib>
 
-#include "runtime/console.h"
+#include <tarnvex/runtime/console.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 void PrintAt(int row, int16_t& column, int fg, int bg, std::string_view text) {
   runtime::SetColor(fg, bg);
@@ -48,4 +48,4 @@ std::string WaitKey() {
   return key;
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

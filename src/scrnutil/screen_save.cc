@@ -1,10 +1,10 @@
 // Saving and restoring the text screen through the word copy.
-#include "scrnutil/screen_save.h"
+#include <tarnvex/scrnutil/screen_save.h>
 
-#include "pc/machine.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 void CopyWords(uint16_t source_segment, uint16_t source_offset, uint16_t destination_segment,
                uint16_t destination_offset, uint16_t words) {
@@ -27,4 +27,4 @@ void RestoreScreen(const runtime::WordArray& buffer) {
             static_cast<uint16_t>(buffer.UpperBound()));
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -1,12 +1,12 @@
 // The scrolling list under the pager and the list chooser: frame, thumb, line scroll, moves.
 #include "scrnutil/scroll_bar.h"
 
-#include "pc/keys.h"
-#include "scrnutil/pager.h"
-#include "scrnutil/print.h"
-#include "scrnutil/window.h"
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/scrnutil/pager.h>
+#include <tarnvex/scrnutil/print.h>
+#include <tarnvex/scrnutil/window.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 ScrollList::ScrollList(int top, int left, int right, int style, int frame_fg, int bg, int thumb_fg,
                        int count, int visible, std::string_view title)
@@ -91,4 +91,4 @@ void ScrollList::DrawThumb(int fg) const {
   PrintAt(top_ + thumb_row_, right_ - 1, fg, bg_, std::string(1, kThumbGlyphs[glyph_]));
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // The vertical divider style whose ends join the top and bottom lines of a frame style; 0 (no
 // divider) for a style without a frame set.
@@ -87,4 +87,4 @@ class ScrollList {
   size_t glyph_ = 0;
 };
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -1,5 +1,5 @@
 // Direct video writer, window box and divider over the text video memory.
-#include "scrnutil/window.h"
+#include <tarnvex/scrnutil/window.h>
 
 #include <array>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "runtime/screen.h"
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 namespace {
 
@@ -110,4 +110,4 @@ void DrawDivider(int row1, int column1, int row2, int column2, int style, int fg
   }
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -1,14 +1,14 @@
 // Directory listing over the directory search: decoding, scanning and choosing.
-#include "biosutil/listing/listing.h"
+#include <tarnvex/biosutil/listing.h>
 
 #include <algorithm>
 #include <string_view>
 
-#include "biosutil/files.h"
-#include "runtime/numbers.h"
-#include "scrnutil/list_chooser.h"
+#include <tarnvex/biosutil/files.h>
+#include <tarnvex/runtime/numbers.h>
+#include <tarnvex/scrnutil/list_chooser.h>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 namespace {
 
@@ -186,4 +186,4 @@ void DirectoryChooser(int top, int left, int item_fg, int frame_fg, int bg, int 
                         lines, format.title, choice, marks);
 }
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

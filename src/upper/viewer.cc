@@ -1,14 +1,14 @@
 // Text-file viewing over the run-time's file services and the pager.
-#include "scrnutil/viewer/viewer.h"
+#include <tarnvex/scrnutil/viewer.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "biosutil/files.h"
-#include "runtime/files.h"
-#include "scrnutil/pager.h"
+#include <tarnvex/biosutil/files.h>
+#include <tarnvex/runtime/files.h>
+#include <tarnvex/scrnutil/pager.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 void LoadTextFile(const std::string& name, int16_t& count, std::vector<std::string>& lines) {
   int16_t found = 0;
@@ -44,4 +44,4 @@ void ViewTextFile(const std::string& name, int max_lines, int top, int left, int
   TextPager(top, left, text_fg, frame_fg, bg, style, shown, visible, width, lines, title, mode);
 }
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

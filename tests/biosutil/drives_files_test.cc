@@ -8,17 +8,19 @@
 #include <string_view>
 
 #include "biosutil/dos_text.h"
-#include "biosutil/drives.h"
-#include "biosutil/files.h"
-#include "biosutil/interrupt/interrupt.h"
+#include <tarnvex/biosutil/drives.h>
+#include <tarnvex/biosutil/files.h>
+#include <tarnvex/biosutil/interrupt.h>
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include "runtime/errors.h"
-#include "runtime/files.h"
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/files.h>
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_disks.h"
+
+using namespace tarnvex;
 
 namespace {
 

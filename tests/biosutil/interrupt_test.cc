@@ -1,5 +1,5 @@
 // The interrupt request record: number checks, flags on entry, segments and the BIOS scroll.
-#include "biosutil/interrupt/interrupt.h"
+#include <tarnvex/biosutil/interrupt.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,19 +1,21 @@
 // The directory listing: decoded entries, filtered scans of real directories, and the four
 // line formats of the directory chooser.
-#include "biosutil/listing/listing.h"
+#include <tarnvex/biosutil/listing.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "biosutil/drives.h"
-#include "biosutil/files.h"
+#include <tarnvex/biosutil/drives.h>
+#include <tarnvex/biosutil/files.h>
 #include "tests/support/case_name.h"
 #include "tests/support/keys.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "biosutil/files.h"
+#include <tarnvex/biosutil/files.h>
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // System information and printer routines over the emulated PC: version, equipment, memory,
 // verify, video, printer status and print screen.
-#include "biosutil/system.h"
+#include <tarnvex/biosutil/system.h>
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include "pc/bios_services.h"
+#include "bios/bios_services.h"
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -12,15 +12,17 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless.h"
-#include "host/screen_picture.h"
+#include <tarnvex/host/headless.h>
+#include <tarnvex/host/screen_picture.h>
 #include "lexforge/lexforge.h"
-#include "pc/keys.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/session.h>
 #include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

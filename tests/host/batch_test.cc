@@ -1,5 +1,5 @@
 // Batch output: the used rows of the screen, plain into files and pipes, coloured on a terminal.
-#include "host/batch.h"
+#include <tarnvex/host/batch.h>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "pc/machine.h"
+#include <tarnvex/pc/machine.h>
 #include "tests/support/pty/vterm_screen.h"
 
-namespace host {
+using namespace tarnvex;
+
+namespace tarnvex::host {
 namespace {
 
 using testing_support::VtermScreen;
@@ -167,4 +169,4 @@ TEST(BatchTest, ToneIsSilentAndTakesNoTime) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace tarnvex::host

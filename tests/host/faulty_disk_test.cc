@@ -14,6 +14,8 @@
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
+using namespace tarnvex;
+
 namespace {
 
 using host::DiskFault;

@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "host/terminal.h"
-#include "pc/keys.h"
-#include "pc/machine.h"
+#include <tarnvex/host/terminal.h>
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/pc/machine.h>
+
+using namespace tarnvex;
 
 namespace {
 

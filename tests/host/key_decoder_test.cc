@@ -8,7 +8,9 @@
 
 #include "tests/support/keys.h"
 
-namespace host {
+using namespace tarnvex;
+
+namespace tarnvex::host {
 namespace {
 
 using std::chrono::milliseconds;
@@ -324,4 +326,4 @@ TEST(KeyDecoderTest, ReadsLatin1WhenTheLocaleIsNotUtf8) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace tarnvex::host

@@ -1,9 +1,11 @@
 // Colour mapping and SGR changes.
-#include "host/palette.h"
+#include <tarnvex/host/palette.h>
+
+using namespace tarnvex;
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace tarnvex::host {
 namespace {
 
 TEST(PaletteTest, PcColoursSwapRedAndBlueForAnsi) {
@@ -64,4 +66,4 @@ TEST(PaletteTest, SgrChangesOnlyWhatDiffers) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace tarnvex::host

@@ -7,11 +7,13 @@
 #include <sstream>
 
 #include "host/cp437.h"
-#include "pc/interrupts.h"
+#include <tarnvex/pc/interrupts.h>
 #include "tests/support/case_name.h"
 #include "tests/support/pty/vterm_screen.h"
 
-namespace host {
+using namespace tarnvex;
+
+namespace tarnvex::host {
 namespace {
 
 using testing_support::VtermScreen;
@@ -566,4 +568,4 @@ TEST(ScreenWriterTest, WithoutAlternateScreenLeavingClearsTheScreen) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace tarnvex::host

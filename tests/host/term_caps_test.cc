@@ -1,13 +1,15 @@
 // Terminal capabilities from terminfo, and the fallback for terminals it does not know.
 #include "host/term_caps.h"
 
+using namespace tarnvex;
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <string>
 
-namespace host {
+namespace tarnvex::host {
 namespace {
 
 bool HasKey(const TermCaps& caps, const std::string& bytes, pc::Key key) {
@@ -129,4 +131,4 @@ TEST(TermCapsTest, LocaleDecidesUtf8) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace tarnvex::host

@@ -16,7 +16,7 @@
 #include "tests/support/pty/eager_wrap_screen.h"
 #include "tests/support/pty/pty_term.h"
 
-namespace host {
+namespace tarnvex::host {
 namespace {
 
 using testing_support::DescribeStatus;
@@ -273,4 +273,4 @@ TEST(TerminalPtyTest, WithoutATerminalTheProgramSaysSoAndStops) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace tarnvex::host

@@ -1,6 +1,8 @@
 // The terminal's idle and bell decisions, from scripts of polls and tones.
 #include "host/tty_policies.h"
 
+using namespace tarnvex;
+
 #include <gtest/gtest.h>
 
 #include <string>

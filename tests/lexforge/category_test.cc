@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/devices.h"
+#include <tarnvex/pc/devices.h>
 #include "tests/lexforge/lexforge_fixture.h"
 #include "tests/support/case_name.h"
+
+using namespace tarnvex;
 
 namespace lexforge_test {
 namespace {

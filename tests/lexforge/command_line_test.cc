@@ -17,17 +17,19 @@
 #include <vector>
 
 #include "host/faulty_disk.h"
-#include "host/headless.h"
+#include <tarnvex/host/headless.h>
 #include "host/posix_disk.h"
 #include "host/signal_guard.h"
 #include "lexforge/make_category.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/session.h>
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_disks.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
 
+using namespace tarnvex;
+
 namespace lexforge_test {
 
 LexForgeTest::LexForgeTest(pc::Adapter adapter) : HeadlessPc(adapter) {

@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/session.h"
+#include <tarnvex/host/headless.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/session.h>
 #include "tests/lexforge/title_picture.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace lexforge_test {
 

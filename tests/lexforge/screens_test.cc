@@ -8,6 +8,8 @@
 #include "tests/support/case_name.h"
 #include "tests/support/screen_picture.h"
 
+using namespace tarnvex;
+
 namespace lexforge_test {
 namespace {
 

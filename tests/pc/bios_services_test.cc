@@ -1,5 +1,5 @@
 // The emulated BIOS print screen and printer port, and the DOS function table's refusals.
-#include "pc/bios_services.h"
+#include "bios/bios_services.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,10 @@
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include "pc/machine.h"
+#include <tarnvex/pc/machine.h>
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Short names and aliases of host entries, given once and kept, and the templates that
 // searches match.
-#include "pc/dos_alias.h"
+#include <tarnvex/pc/dos_alias.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +17,8 @@
 #include "host/posix_disk.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Entries as DOS shows them: time stamps, the attribute record, attributes kept without
 // extended attributes, and the listing cache.
-#include "pc/dos_entries.h"
+#include <tarnvex/pc/dos_entries.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,6 +18,8 @@
 #include "host/posix_disk.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

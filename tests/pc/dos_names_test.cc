@@ -1,5 +1,5 @@
 // DOS name resolution: drives, separators, case, and names that do not exist yet.
-#include "pc/dos_names.h"
+#include <tarnvex/pc/dos_names.h>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,11 @@
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include "pc/pending_files.h"
+#include "runtime/pending_files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 
@@ -239,13 +241,13 @@ TEST(PendingFilesTest, DiscardRemovesRegisteredFilesOnly) {
   dir.Write("tmp", "");
   const int dir_fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(dir_fd, 0);
-  const int slot = pc::RegisterPendingFile(dir_fd, "tmp");
+  const int slot = runtime::RegisterPendingFile(dir_fd, "tmp");
   ASSERT_GE(slot, 0);
-  pc::DiscardPendingFiles();
+  runtime::DiscardPendingFiles();
   EXPECT_EQ(dir.Listing(), "keep");
   dir.Write("tmp", "");
-  pc::ReleasePendingFile(pc::RegisterPendingFile(dir_fd, "tmp"));
-  pc::DiscardPendingFiles();
+  runtime::ReleasePendingFile(runtime::RegisterPendingFile(dir_fd, "tmp"));
+  runtime::DiscardPendingFiles();
   EXPECT_EQ(dir.Listing(), "keep tmp");
   close(dir_fd);
 }

@@ -14,12 +14,14 @@
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include "pc/dos.h"
-#include "pc/dos_drives.h"
-#include "pc/dos_search.h"
-#include "pc/machine.h"
+#include <tarnvex/pc/dos.h>
+#include "dos/dos_drives.h"
+#include "dos/dos_search.h"
+#include <tarnvex/pc/machine.h>
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The emulated PC's memory: BIOS data area defaults and the BIOS window scroll.
-#include "pc/memory.h"
+#include <tarnvex/pc/memory.h>
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
-#include "pc/interrupts.h"
+#include <tarnvex/pc/interrupts.h>
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,11 +1,13 @@
 // Console services: colours, cursor, the wrap and scroll rules, keys, tones and the clock.
-#include "runtime/console.h"
+#include <tarnvex/runtime/console.h>
 
 #include <gtest/gtest.h>
 
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

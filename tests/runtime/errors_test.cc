@@ -1,5 +1,5 @@
 // The program's top level: error stop, error trap and the end of the run.
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/console.h"
-#include "runtime/files.h"
-#include "runtime/session.h"
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/files.h>
+#include <tarnvex/runtime/session.h>
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,13 +1,15 @@
 // Word arrays in the PC's memory: placement, elements, bounds, the heap's room.
-#include "runtime/far_memory.h"
+#include <tarnvex/runtime/far_memory.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
 #include "tests/support/machine_fixture.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // File services: text lines and items, atomic output, record reads, DOS names.
-#include "runtime/files.h"
+#include <tarnvex/runtime/files.h>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
 #include "runtime/file_table.h"
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
@@ -19,6 +19,8 @@
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_disks.h"
+
+using namespace tarnvex;
 
 namespace {
 

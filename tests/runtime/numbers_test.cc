@@ -1,5 +1,5 @@
 // Number conversions: TextValue, NumberText, RoundToInteger and RoundedInteger.
-#include "runtime/numbers.h"
+#include <tarnvex/runtime/numbers.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <limits>
 #include <optional>
 
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
+
+using namespace tarnvex;
 
 namespace {
 

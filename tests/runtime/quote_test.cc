@@ -1,5 +1,5 @@
 // Names quoted for messages: what a terminal must not see comes out as escapes.
-#include "runtime/quote.h"
+#include <tarnvex/runtime/quote.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "tests/support/case_name.h"
 
-namespace runtime {
+namespace tarnvex::runtime {
 namespace {
 
 struct QuoteCase {
@@ -70,4 +70,4 @@ TEST(QuoteNameLongTest, VeryLongNamesAreShortenedWithTheirLength) {
 }
 
 }  // namespace
-}  // namespace runtime
+}  // namespace tarnvex::runtime

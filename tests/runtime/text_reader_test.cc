@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The bit helpers: tests, setters, binary-digit texts, splitting and joining bytes.
-#include "scrnutil/bits/bits.h"
+#include <tarnvex/scrnutil/bits.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/case_name.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The field editor: layout and centring, typing in both modes, moves, deletes, its edges.
-#include "scrnutil/edit_field.h"
+#include <tarnvex/scrnutil/edit_field.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The list chooser: layout, marks, bar moves, scrolling and paging, the thumb, its edges.
-#include "scrnutil/list_chooser.h"
+#include <tarnvex/scrnutil/list_chooser.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "tests/support/case_name.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

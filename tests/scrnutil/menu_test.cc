@@ -1,16 +1,18 @@
 // The menu bar: entry splitting, layout cell for cell, the highlight and its keys.
-#include "scrnutil/menu.h"
+#include <tarnvex/scrnutil/menu.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/errors.h"
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/errors.h>
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The text pager (geometry, thumb, keys, automatic modes) and the region scroll under it.
-#include "scrnutil/pager.h"
+#include <tarnvex/scrnutil/pager.h>
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "scrnutil/window.h"
+#include <tarnvex/scrnutil/window.h>
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The pop-up menu in both modes, the one-key prompt and the turning marquee.
-#include "scrnutil/pick_list.h"
+#include <tarnvex/scrnutil/pick_list.h>
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/console.h"
-#include "scrnutil/marquee.h"
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/scrnutil/marquee.h>
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

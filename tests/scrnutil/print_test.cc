@@ -1,14 +1,16 @@
 // Positioned print with centring, the delay across midnight and the refusal sound.
-#include "scrnutil/print.h"
+#include <tarnvex/scrnutil/print.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
+#include <tarnvex/runtime/console.h>
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

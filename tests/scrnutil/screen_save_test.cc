@@ -1,14 +1,16 @@
 // Screen save and restore over word arrays, and the word copy under them.
-#include "scrnutil/screen_save.h"
+#include <tarnvex/scrnutil/screen_save.h>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "runtime/console.h"
+#include <tarnvex/runtime/console.h>
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless.h"
-#include "pc/machine.h"
+#include <tarnvex/host/headless.h>
+#include <tarnvex/pc/machine.h>
 #include "tests/support/keys.h"
 #include "tests/support/machine_fixture.h"
+
+using namespace tarnvex;
 
 namespace scrnutil_test {
 

@@ -1,5 +1,5 @@
 // Text-file loading counts and the viewer's pager window, on files in a temporary directory.
-#include "scrnutil/viewer/viewer.h"
+#include <tarnvex/scrnutil/viewer.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
+
+using namespace tarnvex;
 
 namespace {
 

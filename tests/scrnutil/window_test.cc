@@ -1,5 +1,5 @@
 // Direct video writer, window box and divider: cells, colours, order and limits.
-#include "scrnutil/window.h"
+#include <tarnvex/scrnutil/window.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/screen_picture.h"
+
+using namespace tarnvex;
 
 namespace {
 

@@ -20,18 +20,20 @@
 #include <vector>
 
 #include "host/faulty_disk.h"
-#include "host/headless.h"
+#include <tarnvex/host/headless.h>
 #include "host/signal_guard.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/session.h>
 #include "skeldrin/skeldrin.h"
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_disks.h"
 
-namespace skeldrin {
+using namespace tarnvex;
+
+namespace tarnvex::skeldrin {
 namespace {
 
 using testing_support::HookDisk;
@@ -631,4 +633,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 }  // namespace
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 namespace {
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
@@ -86,4 +86,4 @@ TEST(ScoreTextTest, RightAlignsInTenColumnsKeepingTheLastTen) {
 }
 
 }  // namespace
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -6,13 +6,15 @@
 #include <cmath>
 #include <string>
 
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/session.h>
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 
-namespace skeldrin {
+using namespace tarnvex;
+
+namespace tarnvex::skeldrin {
 namespace {
 
 // A record of 100 bytes whose unused fields are filled with bytes that are no blanks.
@@ -100,4 +102,4 @@ TEST_F(ReadConfigurationTest, FewerThanTenItemsIsInputPastEnd) {
 }
 
 }  // namespace
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -14,7 +14,7 @@
 #include "skeldrin/reference/ranking.h"
 #include "tests/support/case_name.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 namespace {
 
 constexpr size_t kPlaces = 10;
@@ -217,4 +217,4 @@ TEST(ContendersTest, NoEntriesRankNobody) {
 }
 
 }  // namespace
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -10,7 +10,7 @@
 
 #include "skeldrin/reference/ranking.h"
 
-namespace skeldrin {
+namespace tarnvex::skeldrin {
 namespace {
 
 // Entries whose name index is their starting position, so the order of ties shows.
@@ -137,4 +137,4 @@ TEST(RankTableTest, FastSortMatchesTheExchangeStepsWithHighScoresAtEveryOtherPos
 }
 
 }  // namespace
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

@@ -12,16 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/session.h>
 #include "skeldrin/skeldrin.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
-namespace skeldrin {
+using namespace tarnvex;
+
+namespace tarnvex::skeldrin {
 namespace {
 
 const std::string kEsc = "\x1b";
@@ -413,4 +415,4 @@ TEST_F(SkeldrinRunTest, ScreenShowsTheBannerAndBothProgressLines) {
 }
 
 }  // namespace
-}  // namespace skeldrin
+}  // namespace tarnvex::skeldrin

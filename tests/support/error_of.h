@@ -5,7 +5,9 @@
 
 #include <functional>
 
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
+
+using namespace tarnvex;
 
 namespace testing_support {
 

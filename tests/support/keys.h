@@ -5,8 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/keyboard.h"
-#include "pc/keys.h"
+#include <tarnvex/pc/keyboard.h>
+#include <tarnvex/pc/keys.h>
+
+using namespace tarnvex;
 
 namespace testing_support {
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "host/headless.h"
-#include "pc/machine.h"
-#include "runtime/session.h"
+#include <tarnvex/host/headless.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
+
+using namespace tarnvex;
 
 namespace testing_support {
 

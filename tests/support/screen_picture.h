@@ -1,7 +1,9 @@
 // The screen pictures of the host layer, under the names the tests use.
 #pragma once
 
-#include "host/screen_picture.h"
+#include <tarnvex/host/screen_picture.h>
+
+using namespace tarnvex;
 
 namespace testing_support {
 

@@ -1,6 +1,8 @@
 // Disks for tests: one that runs a hook before every call, one that lacks newer features.
 #include "tests/support/test_disks.h"
 
+using namespace tarnvex;
+
 #include <fcntl.h>
 
 #include <cerrno>

@@ -6,7 +6,9 @@
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include "pc/devices.h"
+#include <tarnvex/pc/devices.h>
+
+using namespace tarnvex;
 
 namespace testing_support {
 

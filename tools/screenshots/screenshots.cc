@@ -6,12 +6,14 @@
 #include <string>
 
 #include "examples/tour/tour.h"
-#include "host/headless.h"
+#include <tarnvex/host/headless.h>
 #include "lexforge/lexforge.h"
-#include "pc/keys.h"
-#include "pc/machine.h"
-#include "runtime/errors.h"
-#include "runtime/session.h"
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/session.h>
+
+using namespace tarnvex;
 
 namespace {
 

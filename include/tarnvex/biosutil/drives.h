@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 // A drive is named by a text whose first character is its letter, in either case ("c",
 // "C:"). Results reported as ok are 1 (yes) or 0 (no).
@@ -46,4 +46,4 @@ void DiskClusters(std::string& drive, int16_t& total_clusters, int16_t& sectors_
 // taken as unsigned. An empty drive is first replaced by GetDrive's result.
 void DiskSpace(std::string& drive, int32_t& total, int32_t& free, int32_t& used);
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 // Names and specifications are texts as DOS takes them: an optional drive and path, then a
 // name, with * and ? where a search allows them. Each routine hands DOS a copy with a NUL
@@ -73,4 +73,4 @@ void GetAttributes(const std::string& name, std::string& attributes, int16_t& ok
 // found, a directory or a volume label.
 void SetAttributes(const std::string& name, const std::string& letters, int16_t& ok);
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

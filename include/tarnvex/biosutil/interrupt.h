@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 // The segment that stands for the program's data segment in DS and ES: texts a service reads
 // or fills are placed there, at the offset given in DX or SI.
@@ -44,4 +44,4 @@ void CallInterrupt(int16_t& number, const RegisterSet& in, RegisterSet& out);
 // stands for the program's data segment (kDataSegment).
 void CallInterruptEx(int16_t& number, const RegisterSetEx& in, RegisterSetEx& out);
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

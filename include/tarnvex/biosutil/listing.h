@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 // One found entry, decoded.
 struct DirEntry {
@@ -55,4 +55,4 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
 void DirectoryChooser(int top, int left, int item_fg, int frame_fg, int bg, int style, int mode,
                       int16_t& visible, const DirTable& table, int16_t& choice, std::string& marks);
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

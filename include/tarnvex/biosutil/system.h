@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace biosutil {
+namespace tarnvex::biosutil {
 
 // version = DOS's major and minor version joined by ".", with no zero put before the minor
 // one: "5.0" for DOS 5.00, "3.30", "3.1". (INT 21h function 30h.)
@@ -45,4 +45,4 @@ void PrinterReady(int16_t& port, int16_t& ready);
 // Asks the BIOS to print the text screen. (INT 05h.)
 void PrintScreen();
 
-}  // namespace biosutil
+}  // namespace tarnvex::biosutil

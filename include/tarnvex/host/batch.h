@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/host.h"
-#include "host/palette.h"
-#include "pc/memory.h"
+#include <tarnvex/host/host.h>
+#include <tarnvex/host/palette.h>
+#include <tarnvex/pc/memory.h>
 
-namespace host {
+namespace tarnvex::host {
 
 class SignalGuard;
 
@@ -50,4 +50,4 @@ class Batch : public Host {
 // that printed its help to a full disk can say so rather than end with status 0.
 int FlushStandardOutput();
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "pc/keyboard.h"
+#include <tarnvex/host/host.h>
+#include <tarnvex/pc/keyboard.h>
 
-namespace host {
+namespace tarnvex::host {
 
 // Thrown when the program waits for a key and the script has none left, so a test that
 // forgot a key fails instead of spinning forever.
@@ -64,4 +64,4 @@ class Headless : public Host {
   std::vector<ToneRecord> tones_;
 };
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -1,13 +1,13 @@
 // What every host is: the four devices of the PC in one object, plugged in by one call.
 #pragma once
 
-#include "pc/devices.h"
+#include <tarnvex/pc/devices.h>
 
-namespace pc {
+namespace tarnvex::pc {
 class Machine;
 }
 
-namespace host {
+namespace tarnvex::host {
 
 // A host serves as the machine's display, keyboard, clock and speaker at once.
 class Host : public pc::Display, public pc::KeySource, public pc::ClockSource, public pc::Speaker {
@@ -20,4 +20,4 @@ class Host : public pc::Display, public pc::KeySource, public pc::ClockSource, p
   void PlugInto(pc::Machine& machine);
 };
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-namespace host {
+namespace tarnvex::host {
 
 // Standard input and output are not both a terminal, or the terminal cannot be used (its
 // type cannot move the cursor). what() says which, in a sentence for the user.
@@ -11,4 +11,4 @@ struct NoTerminal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace host
+}  // namespace tarnvex::host

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/memory.h"
+#include <tarnvex/pc/memory.h>
 
-namespace host {
+namespace tarnvex::host {
 
 // How many colours the terminal can show with SGR.
 enum class ColourDepth {
@@ -50,4 +50,4 @@ Style StyleOf(uint8_t attr, pc::Adapter adapter, ColourDepth depth);
 void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth depth,
                ExactColours exact = ExactColours::kNone);
 
-}  // namespace host
+}  // namespace tarnvex::host

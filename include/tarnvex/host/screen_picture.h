@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "pc/memory.h"
+#include <tarnvex/pc/memory.h>
 
-namespace host {
+namespace tarnvex::host {
 
 // Rows top..bottom, columns left..right (1-based, inclusive) of the active text buffer as
 // UTF-8 lines joined by '\n', CP437 glyphs shown as their Unicode characters.
@@ -24,4 +24,4 @@ std::string RowBytes(const pc::Memory& memory, int row, int left = 1, int right 
 // UTF-8 for a CP437 byte, as the tests expect it to be drawn.
 std::string Cp437ToUtf8(unsigned char c);
 
-}  // namespace host
+}  // namespace tarnvex::host

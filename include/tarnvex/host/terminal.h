@@ -5,16 +5,16 @@
 #include <memory>
 #include <string_view>
 
-#include "host/host.h"
-#include "host/no_terminal.h"
-#include "pc/memory.h"
-#include "runtime/errors.h"
+#include <tarnvex/host/host.h>
+#include <tarnvex/host/no_terminal.h>
+#include <tarnvex/pc/memory.h>
+#include <tarnvex/runtime/errors.h>
 
-namespace pc {
+namespace tarnvex::pc {
 class Machine;
 }
 
-namespace host {
+namespace tarnvex::host {
 
 // Keys that arrive while a tone sounds cut it short and go into the keyboard buffer that the
 // last poll was given, so that buffer must live as long as the terminal is polled.
@@ -44,4 +44,4 @@ int RunFullScreen(std::string_view name, const FullScreenRun& run);
 // (runtime::RunProgram).
 int RunFullScreen(std::string_view name, const std::function<void()>& body);
 
-}  // namespace host
+}  // namespace tarnvex::host

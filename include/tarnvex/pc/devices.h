@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace tarnvex::pc {
 
 class Memory;
 class KeyboardBuffer;
@@ -173,4 +173,4 @@ class Disk {
   }
 };
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "pc/dos_entries.h"
-#include "pc/interrupts.h"
+#include <tarnvex/pc/dos_entries.h>
+#include <tarnvex/pc/interrupts.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 class Machine;
 class Memory;
@@ -59,4 +59,4 @@ std::optional<std::string> ReadAsciiz(const Memory& memory, uint16_t segment, ui
 // does nothing else.
 void DosService(Machine& machine, Registers& regs);
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "pc/devices.h"
+#include <tarnvex/pc/devices.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 // A name in the blank-padded form DOS keeps in directories and search templates: eight
 // characters of name, three of extension, no dot.
@@ -112,4 +112,4 @@ bool FcbBefore(const FcbName& a, const FcbName& b);
 // "?" matches any character, the padding included; the rest must be equal.
 bool TemplateMatches(const FcbName& pattern, const FcbName& name);
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "pc/devices.h"
-#include "pc/dos_alias.h"
+#include <tarnvex/pc/devices.h>
+#include <tarnvex/pc/dos_alias.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 // Attribute bits of a directory entry.
 namespace attr {
@@ -246,4 +246,4 @@ class DirectoryTable {
   LocalStamps stamps_;
 };
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/devices.h"
-#include "pc/dos_entries.h"
+#include <tarnvex/pc/devices.h>
+#include <tarnvex/pc/dos_entries.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 // DOS's own limits: a name handed to DOS, and a drive's current directory as DOS keeps it
 // (without drive and leading backslash), in characters.
@@ -137,4 +137,4 @@ const char* NameErrorText(NameError error);
 // this one check; DOS's functions then fail with 03h (path not found).
 std::string RefusedName(std::string_view dos_name);
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace pc {
+namespace tarnvex::pc {
 
 class Machine;
 class Memory;
@@ -36,4 +36,4 @@ bool VideoService(Memory& memory, Registers& regs);
 void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int left, int bottom,
                   int right);
 
-}  // namespace pc
+}  // namespace tarnvex::pc

@@ -5,9 +5,9 @@
 #include <deque>
 #include <optional>
 
-#include "pc/keys.h"
+#include <tarnvex/pc/keys.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 // A DOS key: an ASCII character, or character 0 with a scan code for an extended key.
 struct Key {
@@ -37,4 +37,4 @@ class KeyboardBuffer {
   std::deque<Key> keys_;
 };
 
-}  // namespace pc
+}  // namespace tarnvex::pc

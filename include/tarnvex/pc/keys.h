@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pc {
+namespace tarnvex::pc {
 
 // Character codes of the control keys (one-character keys).
 namespace ctl {
@@ -78,4 +78,4 @@ constexpr int LastKeyCode(std::string_view key) {
   return key.empty() ? 0 : static_cast<unsigned char>(key.back());
 }
 
-}  // namespace pc
+}  // namespace tarnvex::pc

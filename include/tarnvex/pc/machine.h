@@ -1,15 +1,15 @@
 // The emulated PC as a whole: memory, keyboard buffer, interrupts, drives, plugged devices.
 #pragma once
 
-#include "pc/devices.h"
-#include "pc/dos.h"
-#include "pc/dos_names.h"
-#include "pc/interrupts.h"
-#include "pc/keyboard.h"
-#include "pc/memory.h"
-#include "pc/printer.h"
+#include <tarnvex/pc/devices.h>
+#include <tarnvex/pc/dos.h>
+#include <tarnvex/pc/dos_names.h>
+#include <tarnvex/pc/interrupts.h>
+#include <tarnvex/pc/keyboard.h>
+#include <tarnvex/pc/memory.h>
+#include <tarnvex/pc/printer.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 class Machine {
  public:
@@ -64,4 +64,4 @@ class Machine {
   Disk* disk_ = nullptr;
 };
 
-}  // namespace pc
+}  // namespace tarnvex::pc

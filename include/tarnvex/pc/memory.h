@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-namespace pc {
+namespace tarnvex::pc {
 
 inline constexpr uint32_t kMemorySize = 1u << 20;
 inline constexpr int kScreenRows = 25;
@@ -90,4 +90,4 @@ class Memory {
   std::unique_ptr<uint8_t[], Free> bytes_ = Allocate();
 };
 
-}  // namespace pc
+}  // namespace tarnvex::pc

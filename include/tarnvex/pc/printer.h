@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "pc/devices.h"
+#include <tarnvex/pc/devices.h>
 
-namespace pc {
+namespace tarnvex::pc {
 
 // Bits of the printer status byte that INT 17h returns in AH.
 inline constexpr uint8_t kPrinterTimeout = 0x01;
@@ -59,4 +59,4 @@ class Printer {
   uint8_t fault_ = 0;  // kPrinterIoError, kPrinterOutOfPaper or a time-out after a failed send
 };
 
-}  // namespace pc
+}  // namespace tarnvex::pc

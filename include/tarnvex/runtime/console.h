@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 // All cells blank in the current colours; cursor at 1, 1.
 void ClearScreen();
@@ -37,4 +37,4 @@ void Tone(int hertz, double ticks);
 // Seconds since midnight, in single precision; 0 at midnight.
 float Clock();
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

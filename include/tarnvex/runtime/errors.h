@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 // Error numbers in the run-time's own numbering; the message names the file or value.
 enum class ErrorCode {
@@ -75,4 +75,4 @@ struct ProgramResult {
 // every way out. Must be called with a Session open.
 ProgramResult RunProgram(const std::function<void()>& body);
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

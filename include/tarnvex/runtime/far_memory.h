@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 // The far heap: conventional memory above the program's data segment (1000h) and below the
 // video memory, taken and given back in paragraphs of 16 bytes.
@@ -42,4 +42,4 @@ class WordArray {
   const void* session_;
 };
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 enum class FileMode { kInput, kOutput, kRecord };
 
@@ -67,4 +67,4 @@ std::string NewFileNameRefusal(std::string_view name);
 // here; nor are names that do not resolve (opening them reports why).
 bool NamesSameFile(std::string_view a, std::string_view b);
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

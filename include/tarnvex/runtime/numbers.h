@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 // The leading decimal number of a text after blanks: sign, digits with at most one point,
 // an optional exponent (E or D); 0 when there are no digits.
@@ -35,4 +35,4 @@ std::optional<int16_t> RoundedInteger(double value);
 std::optional<int32_t> RoundedInteger32(double value);
 std::string OverflowText32(double value);
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

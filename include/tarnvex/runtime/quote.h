@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 // How many bytes of a name a message shows before it shortens the name.
 inline constexpr size_t kShownNameBytes = 200;
@@ -23,4 +23,4 @@ std::string QuoteName(std::string_view name);
 // no locale, every byte from 0x80 is escaped.
 std::string QuoteName(std::string_view name, locale_t locale);
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/errors.h"
+#include <tarnvex/runtime/errors.h>
 
-namespace pc {
+namespace tarnvex::pc {
 class Machine;
-}  // namespace pc
+}  // namespace tarnvex::pc
 
-namespace runtime {
+namespace tarnvex::runtime {
 
 class Files;
 
@@ -75,4 +75,4 @@ class Session {
 // The machine of the current session.
 inline pc::Machine& Machine() { return Session::Current().machine(); }
 
-}  // namespace runtime
+}  // namespace tarnvex::runtime

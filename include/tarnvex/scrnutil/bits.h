@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // A 16-bit value is taken as its bit pattern: bit 0 is worth 1, bit 15 is the sign bit. A
 // binary-digit text holds "1" and "0", bit 15 first and bit 0 last; a text of another length
@@ -43,4 +43,4 @@ void SetBitText(std::string& text, int bit, int value);
 // 255 carries into the upper byte (high 0, low 300 gives 300).
 void JoinWord(int16_t high, int16_t low, int16_t& result);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

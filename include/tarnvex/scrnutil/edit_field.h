@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // Reads a line of text in a field of `length` characters on `row`, after `prompt` (shown from
 // `column`, then one blank column; "" for none) and between the glyphs code 16 and code 17,
@@ -34,4 +34,4 @@ namespace scrnutil {
 void EditField(int row, int16_t& column, int16_t& length, int fg, int bg, std::string_view prompt,
                std::string& text);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

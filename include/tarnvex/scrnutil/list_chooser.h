@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // Shows items[1..count] in a framed window at (top, left) built like the pager's: `visible`
 // list rows (lowered to count and raised to 1, also in the caller's variable), a divider and a one-column
@@ -33,4 +33,4 @@ void ListChooser(int top, int left, int item_fg, int frame_fg, int bg, int style
                  int16_t& visible, int width, const std::vector<std::string>& items,
                  std::string_view title, int16_t& choice, std::string& marks);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

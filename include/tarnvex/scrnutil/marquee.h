@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // Shows text centred on column `column` (0 means 40, written back) in row `row`, in fg on bg,
 // first as it stands and then turned left by one more place every 0.1 s of the clock (a pause
@@ -14,4 +14,4 @@ namespace scrnutil {
 // text prints nothing and still waits for a key.
 void Marquee(int row, int16_t& column, int fg, int bg, std::string_view text);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

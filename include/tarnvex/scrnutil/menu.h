@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // Shows the entries (words separated by single blanks) in a box at (top, left) and returns
 // when Enter is pressed, with the 1-based number of the highlighted entry in choice. Right
@@ -16,4 +16,4 @@ namespace scrnutil {
 void MenuBar(int top, int left, int style, int entry_fg, int frame_fg, int bg,
              std::string_view entries, std::string_view prompt, int16_t& choice);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

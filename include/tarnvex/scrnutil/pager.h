@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // Shows lines[1..count] in a framed window with a scroll thumb. mode 1 and 2 scroll by
 // themselves (then wait for a key, or pause 2 seconds; the space bar pauses and resumes);
@@ -25,4 +25,4 @@ void TextPager(int top, int left, int text_fg, int frame_fg, int bg, int style, 
 void ScrollRegion(int row1, int column1, int row2, int column2, int lines, int direction,
                   std::string_view text);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // A framed pop-up menu at (top, left). items[0] is the title ("" for none, else it is centred
 // in the row under the top line, above a divider); items[1..n] are the entries. Positions
@@ -39,4 +39,4 @@ void PickList(int top, int left, int style, int mode, int text_fg, int frame_fg,
 // below 1 that the caller passes; the caller's variable then holds 1.
 void PromptKey(int row, int16_t& column, int fg, int bg, std::string_view prompt, std::string& key);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // Prints text in fg on bg at (row, column). Column 0 centres on column 40, -c centres on
 // column c; the computed column is written back into the caller's variable.
@@ -20,4 +20,4 @@ void ErrorBeep();
 // Polls ReadKey until a key arrives and returns it (one character, or 0 and the scan code).
 std::string WaitKey();
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "runtime/far_memory.h"
+#include <tarnvex/runtime/far_memory.h>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // The upper bound of a buffer that holds the whole 80 x 25 screen: cells 0 to 1999 go into
 // elements 0 to 1999, and element 2000 is not touched.
@@ -31,4 +31,4 @@ void SaveScreen(runtime::WordArray& buffer);
 // to the start of the active text buffer. The cursor is left as it is.
 void RestoreScreen(const runtime::WordArray& buffer);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

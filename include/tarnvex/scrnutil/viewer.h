@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // Reads the lines of the text file `name` (a DOS name, passed as it is) into lines[1] to
 // lines[lines.size() - 1], without their line ends; lines[0] is not used. count is the
@@ -25,4 +25,4 @@ void ViewTextFile(const std::string& name, int max_lines, int top, int left, int
                   int frame_fg, int bg, int style, int16_t& count, int16_t& visible, int width,
                   std::string_view title, int mode);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

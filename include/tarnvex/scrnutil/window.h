@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace scrnutil {
+namespace tarnvex::scrnutil {
 
 // Writes text with one attribute (its low byte) straight into video memory from (row,
 // column), running on into the next row past the last column. Cells outside the buffer are
@@ -21,4 +21,4 @@ void DrawBox(int top, int left, int bottom, int right, int style, int fg, int bg
 // styles draw nothing; a horizontal divider with column2 before column1 draws its two ends.
 void DrawDivider(int row1, int column1, int row2, int column2, int style, int fg, int bg);
 
-}  // namespace scrnutil
+}  // namespace tarnvex::scrnutil

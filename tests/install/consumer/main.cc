@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
-#include "host/screen_picture.h"
-#include "pc/keys.h"
-#include "pc/machine.h"
-#include "runtime/session.h"
-#include "scrnutil/bits/bits.h"
-#include "scrnutil/pick_list.h"
+#include <tarnvex/host/headless.h>
+#include <tarnvex/host/screen_picture.h>
+#include <tarnvex/pc/keys.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
+#include <tarnvex/scrnutil/bits.h>
+#include <tarnvex/scrnutil/pick_list.h>
+
+using namespace tarnvex;
 
 int main() {
   pc::Machine machine;

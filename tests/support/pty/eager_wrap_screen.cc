@@ -6,6 +6,8 @@
 
 #include "host/cp437.h"
 
+using namespace tarnvex;
+
 namespace testing_support {
 
 namespace {

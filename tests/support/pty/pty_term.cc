@@ -18,6 +18,8 @@
 
 #include "host/cp437.h"
 
+using namespace tarnvex;
+
 extern char** environ;
 
 namespace testing_support {
