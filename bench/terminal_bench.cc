@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <tarnvex/pc/memory.h>
+
 #include "host/key_decoder.h"
 #include "host/screen_writer.h"
 #include "host/term_caps.h"
-#include <tarnvex/pc/memory.h>
 #include "tests/support/pty/pty_term.h"
 
 using namespace tarnvex;

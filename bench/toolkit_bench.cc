@@ -9,8 +9,6 @@
 #include <vector>
 
 #include <tarnvex/host/headless.h>
-#include "host/screen_writer.h"
-#include "host/term_caps.h"
 #include <tarnvex/pc/keys.h>
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/session.h>
@@ -18,6 +16,9 @@
 #include <tarnvex/scrnutil/list_chooser.h>
 #include <tarnvex/scrnutil/pager.h>
 #include <tarnvex/scrnutil/window.h>
+
+#include "host/screen_writer.h"
+#include "host/term_caps.h"
 #include "tests/support/pty/pty_term.h"
 
 using namespace tarnvex;

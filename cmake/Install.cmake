@@ -4,7 +4,7 @@
 include(CMakePackageConfigHelpers)
 
 # Every installed library, lowest first (the pkg-config file links them in the reverse order).
-# A library added later is one more name here; its headers go with its folder's below.
+# A library added later is one more name here; its public headers go in include/tarnvex/.
 set(TV_INSTALLED_LIBRARIES
   pc
   runtime
@@ -16,8 +16,6 @@ set(TV_INSTALLED_LIBRARIES
   scrnutil_viewer
   biosutil_listing
 )
-# The folders whose headers are installed, with every folder under them.
-set(TV_HEADER_FOLDERS pc runtime host scrnutil biosutil)
 
 # Installed under names of their own (libtarnvex_pc.a ...), so that they sit beside other
 # libraries in a shared prefix; the targets keep their short names.
@@ -25,15 +23,13 @@ foreach(library IN LISTS TV_INSTALLED_LIBRARIES)
   set_target_properties(${library} PROPERTIES OUTPUT_NAME tarnvex_${library})
 endforeach()
 
-set(TV_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/tarnvex)
 set(TV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TarnvexUtils)
 
 install(TARGETS ${TV_INSTALLED_LIBRARIES} EXPORT TarnvexUtilsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-foreach(folder IN LISTS TV_HEADER_FOLDERS)
-  install(DIRECTORY ${folder}/ DESTINATION ${TV_INSTALL_INCLUDEDIR}/${folder}
-    FILES_MATCHING PATTERN "*.h")
-endforeach()
+# The public headers, as they stand in include/tarnvex/ (the private ones in src/ stay).
+install(DIRECTORY include/tarnvex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
 
 install(EXPORT TarnvexUtilsTargets NAMESPACE tarnvex:: DESTINATION ${TV_INSTALL_CMAKEDIR})
 configure_package_config_file(cmake/TarnvexUtilsConfig.cmake.in

@@ -7,6 +7,6 @@ option(TV_STATIC_RUNTIME "Link libstdc++, libgcc and libtinfo into the programs"
 add_library(tv_program INTERFACE)
 if(TV_STATIC_RUNTIME AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   target_link_options(tv_program INTERFACE -static-libstdc++ -static-libgcc)
-  # The host layer takes it in place of the shared library (host/CMakeLists.txt).
+  # The host layer takes it in place of the shared library (src/host/CMakeLists.txt).
   find_library(TV_TINFO_ARCHIVE NAMES libtinfo.a)
 endif()

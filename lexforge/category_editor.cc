@@ -5,15 +5,16 @@
 #include <optional>
 #include <string_view>
 
-#include "lexforge/category_rules.h"
-#include "lexforge/title_screen.h"
-#include "dos/dos_charset.h"
 #include <tarnvex/pc/keys.h>
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/files.h>
 #include <tarnvex/runtime/numbers.h>
 #include <tarnvex/scrnutil/print.h>
 #include <tarnvex/scrnutil/window.h>
+
+#include "dos/dos_charset.h"
+#include "lexforge/category_rules.h"
+#include "lexforge/title_screen.h"
 
 namespace tarnvex::lexforge {
 

@@ -1,8 +1,9 @@
 // The rules a category file follows, shared by the editor and the command-line forms.
 #include "lexforge/category_rules.h"
 
-#include "dos/dos_charset.h"
 #include <tarnvex/runtime/numbers.h>
+
+#include "dos/dos_charset.h"
 
 namespace tarnvex::lexforge {
 

@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include <tarnvex/host/batch.h>
-#include "host/posix_disk.h"
-#include "lexforge/category_check.h"
-#include "lexforge/category_rules.h"
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/quote.h>
 #include <tarnvex/runtime/session.h>
+
+#include "host/posix_disk.h"
+#include "lexforge/category_check.h"
+#include "lexforge/category_rules.h"
 
 namespace tarnvex::lexforge {
 

@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "lexforge/title_screen.h"
 #include <tarnvex/scrnutil/pager.h>
 #include <tarnvex/scrnutil/window.h>
+
+#include "lexforge/title_screen.h"
 
 namespace tarnvex::lexforge {
 

@@ -1,11 +1,12 @@
 // LEXFORGE's start-up and the loop that hands control from screen to screen.
 #include "lexforge/lexforge.h"
 
+#include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/files.h>
+
 #include "lexforge/category_editor.h"
 #include "lexforge/information_page.h"
 #include "lexforge/title_screen.h"
-#include <tarnvex/runtime/console.h>
-#include <tarnvex/runtime/files.h>
 
 namespace tarnvex::lexforge {
 

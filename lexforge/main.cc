@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <tarnvex/host/terminal.h>
+
 #include "lexforge/command_line.h"
 #include "lexforge/lexforge.h"
 

@@ -1,8 +1,9 @@
 // The main menu, LEXFORGE's hub, and the way out of the program.
-#include "lexforge/lexforge.h"
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/scrnutil/menu.h>
+
+#include "lexforge/lexforge.h"
 
 namespace tarnvex::lexforge {
 

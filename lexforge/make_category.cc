@@ -8,15 +8,16 @@
 #include <cstring>
 #include <optional>
 
-#include "lexforge/category_editor.h"
-#include "lexforge/category_rules.h"
-#include "lexforge/word_list.h"
 #include <tarnvex/pc/devices.h>
-#include "dos/dos_charset.h"
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/files.h>
 #include <tarnvex/runtime/session.h>
+
+#include "dos/dos_charset.h"
+#include "lexforge/category_editor.h"
+#include "lexforge/category_rules.h"
+#include "lexforge/word_list.h"
 
 namespace tarnvex::lexforge {
 

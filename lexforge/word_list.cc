@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lexforge/category_rules.h"
 #include <tarnvex/pc/devices.h>
-#include "dos/dos_charset.h"
 #include <tarnvex/runtime/quote.h>
+
+#include "dos/dos_charset.h"
+#include "lexforge/category_rules.h"
 
 namespace tarnvex::lexforge {
 

@@ -5,6 +5,7 @@
 
 #include <tarnvex/runtime/files.h>
 #include <tarnvex/runtime/numbers.h>
+
 #include "skeldrin/game_files.h"
 #include "skeldrin/rank_table.h"
 

@@ -12,6 +12,7 @@
 #include <tarnvex/runtime/files.h>
 #include <tarnvex/runtime/numbers.h>
 #include <tarnvex/runtime/quote.h>
+
 #include "skeldrin/bulletin.h"
 #include "skeldrin/leaders.h"
 #include "skeldrin/rank_table.h"

@@ -11,6 +11,7 @@
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/quote.h>
 #include <tarnvex/runtime/session.h>
+
 #include "skeldrin/skeldrin.h"
 
 using namespace tarnvex;

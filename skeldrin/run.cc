@@ -5,6 +5,7 @@
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/files.h>
+
 #include "skeldrin/bulletin.h"
 #include "skeldrin/game_files.h"
 #include "skeldrin/rank_table.h"

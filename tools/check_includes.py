@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Holds every #include "..." of the tracked sources to the CMake target graph.
+"""Holds every #include of the tracked sources to the CMake target graph.
 
 Each static library may only be used through its targets' link dependencies, but every target
-sees the whole source tree as its include path, so a wrong-way include of something defined
+sees all of include/ and src/ as its include path, so a wrong-way include of something defined
 in a header would still build. This check reads the graph from the CMake files themselves
 (tv_layer, tv_test, add_library, add_executable and target_link_libraries calls), gives every
-tracked file the target(s) that compile it (a header belongs to the targets that own the
-sources of its folder, or, failing that, of the nearest folder above it), and fails on any
-include of a file whose target is neither the includer's own nor one it depends on. It also
+tracked file the target(s) that compile it, and fails on any include of a file whose target is
+neither the includer's own nor one it depends on. A private header (src/<level>/) belongs to
+the targets that own the sources of its folder, or, failing that, of the nearest folder above
+it; a public one (include/tarnvex/<layer>/name.h) to the target that compiles its name.cc
+(src/<layer>/name.cc first, else the one src/*/name.cc), else to the owner of src/<layer>/.
+Public headers may include only public headers, so that the installed set is closed. It also
 fails if the target graph has a cycle. Run from anywhere in the repository; exit status 1 on a
 broken rule, with one line per forbidden include: file:line: the edge and why.
+
+With --levels it prints the target graph by level, bottom first: each target, the folders
+of its sources and the targets it links.
 """
 
 import os
@@ -20,7 +26,8 @@ import sys
 SOURCE_SUFFIXES = (".cc", ".h")
 CALL_RE = re.compile(
     r"\b(tv_layer|tv_test|add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
-INCLUDE_RE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<(tarnvex/[^>]+)>)')
+PUBLIC_ROOT = "include/tarnvex/"
 KEYWORDS = {"SOURCES", "DEPS", "PRIVATE_DEPS", "PUBLIC", "PRIVATE", "INTERFACE", "STATIC",
             "SHARED", "OBJECT"}
 
@@ -116,9 +123,25 @@ def owners_by_folder(sources):
     return owners
 
 
+def public_owner(path, sources_owner, folder_owner):
+    """The owner of public header include/tarnvex/<layer>/<name>.h: see the module's text."""
+    layer, _, name = path[len(PUBLIC_ROOT):].partition("/")
+    stem = os.path.splitext(name)[0] + ".cc"
+    own = f"src/{layer}/{stem}"
+    if own in sources_owner:
+        return sources_owner[own]
+    elsewhere = [src for src in sources_owner
+                 if src.startswith("src/") and os.path.basename(src) == stem]
+    if len(elsewhere) == 1:
+        return sources_owner[elsewhere[0]]
+    return folder_owner.get(f"src/{layer}", set())
+
+
 def owners_of(path, sources_owner, folder_owner):
     if path in sources_owner:
         return sources_owner[path]
+    if path.startswith(PUBLIC_ROOT):
+        return public_owner(path, sources_owner, folder_owner)
     folder = os.path.dirname(path)
     while True:
         if folder in folder_owner:
@@ -126,6 +149,21 @@ def owners_of(path, sources_owner, folder_owner):
         if not folder:
             return set()
         folder = os.path.dirname(folder)
+
+
+def print_levels(sources, deps):
+    """The targets by level (the longest chain of links below each), bottom first."""
+    level = {}
+
+    def depth(target):
+        if target not in level:
+            level[target] = 1 + max((depth(d) for d in deps[target]), default=-1)
+        return level[target]
+
+    for target in sorted(deps, key=lambda t: (depth(t), t)):
+        folders = sorted({os.path.dirname(s) for s in sources[target]})
+        links = ", ".join(sorted(deps[target])) or "-"
+        print(f"{level[target]:2}  {target:22} {' '.join(folders):34} links {links}")
 
 
 def main():
@@ -139,6 +177,8 @@ def main():
     if cycle:
         print("check_includes: the target graph has a cycle: " + " -> ".join(cycle))
         return 1
+    if "--levels" in sys.argv[1:]:
+        print_levels(sources, deps)
 
     sources_owner = {}
     for target, srcs in sources.items():
@@ -160,12 +200,18 @@ def main():
             match = INCLUDE_RE.match(line)
             if not match:
                 continue
-            name = match.group(1)
-            # Includes are written from the top of the tree; one next to the includer is
-            # tried too. Generated headers and system headers are not tracked: no rule.
-            candidates = [name, os.path.normpath(os.path.join(os.path.dirname(path), name))]
+            name = match.group(1) or match.group(2)
+            # Public headers are named from include/, private ones from src/, the programs'
+            # and tests' own from the top of the tree; one next to the includer is tried too.
+            # Generated headers and system headers are not tracked: no rule.
+            candidates = ["include/" + name] if match.group(2) else [
+                "src/" + name, name, os.path.normpath(os.path.join(os.path.dirname(path), name))]
             target_file = next((c for c in candidates if c in tracked), None)
             if target_file is None:
+                continue
+            if path.startswith(PUBLIC_ROOT) and not target_file.startswith(PUBLIC_ROOT):
+                failures.append(f"{path}:{number}: a public header must not include {name}, "
+                                "which is not installed (include only <tarnvex/...> headers)")
                 continue
             theirs = owners_of(target_file, sources_owner, folder_owner)
             if not theirs:

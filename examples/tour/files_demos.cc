@@ -7,12 +7,13 @@
 #include <tarnvex/biosutil/drives.h>
 #include <tarnvex/biosutil/files.h>
 #include <tarnvex/biosutil/listing.h>
-#include "examples/tour/tour.h"
 #include <tarnvex/runtime/files.h>
 #include <tarnvex/scrnutil/edit_field.h>
 #include <tarnvex/scrnutil/pick_list.h>
 #include <tarnvex/scrnutil/print.h>
 #include <tarnvex/scrnutil/viewer.h>
+
+#include "examples/tour/tour.h"
 
 using namespace tarnvex;
 

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include "examples/tour/tour.h"
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/far_memory.h>
 #include <tarnvex/runtime/numbers.h>
@@ -21,6 +20,8 @@
 #include <tarnvex/scrnutil/print.h>
 #include <tarnvex/scrnutil/screen_save.h>
 #include <tarnvex/scrnutil/window.h>
+
+#include "examples/tour/tour.h"
 
 using namespace tarnvex;
 

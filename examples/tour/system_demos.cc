@@ -4,8 +4,9 @@
 #include <string>
 
 #include <tarnvex/biosutil/system.h>
-#include "examples/tour/tour.h"
 #include <tarnvex/scrnutil/print.h>
+
+#include "examples/tour/tour.h"
 
 using namespace tarnvex;
 

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "examples/tour/tour.h"
 #include <tarnvex/host/batch.h>
 #include <tarnvex/host/terminal.h>
+
+#include "examples/tour/tour.h"
 
 using namespace tarnvex;
 

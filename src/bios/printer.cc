@@ -1,12 +1,12 @@
 // The printer device: appends each piece of output to its host file with one write.
-#include <tarnvex/pc/printer.h>
-
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
+
+#include <tarnvex/pc/printer.h>
 
 namespace tarnvex::pc {
 

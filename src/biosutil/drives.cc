@@ -1,12 +1,12 @@
 // Drives and disks through DOS functions 0Eh, 19h, 1Ch and 36h.
-#include <tarnvex/biosutil/drives.h>
-
 #include <array>
 #include <string_view>
 #include <type_traits>
 
-#include "biosutil/dos_text.h"
+#include <tarnvex/biosutil/drives.h>
 #include <tarnvex/biosutil/interrupt.h>
+
+#include "biosutil/dos_text.h"
 #include "dos/dos_charset.h"
 
 namespace tarnvex::biosutil {

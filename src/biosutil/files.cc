@@ -1,14 +1,14 @@
 // Files and directories through DOS functions 1Ah, 2Fh, 39h-3Bh, 41h, 43h, 47h, 4Eh and 4Fh.
-#include <tarnvex/biosutil/files.h>
-
 #include <algorithm>
 
-#include "biosutil/dos_text.h"
 #include <tarnvex/biosutil/drives.h>
+#include <tarnvex/biosutil/files.h>
 #include <tarnvex/biosutil/interrupt.h>
+#include <tarnvex/runtime/session.h>
+
+#include "biosutil/dos_text.h"
 #include "dos/dos_charset.h"
 #include "dos/dos_files.h"
-#include <tarnvex/runtime/session.h>
 
 namespace tarnvex::biosutil {
 

@@ -1,7 +1,6 @@
 // System information and printer routines, each one software interrupt read back by register.
-#include <tarnvex/biosutil/system.h>
-
 #include <tarnvex/biosutil/interrupt.h>
+#include <tarnvex/biosutil/system.h>
 #include <tarnvex/runtime/numbers.h>
 #include <tarnvex/scrnutil/bits.h>
 

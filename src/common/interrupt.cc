@@ -1,6 +1,5 @@
 // The software-interrupt request record over the emulated PC's interrupt services.
 #include <tarnvex/biosutil/interrupt.h>
-
 #include <tarnvex/pc/interrupts.h>
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/session.h>

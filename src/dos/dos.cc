@@ -1,11 +1,11 @@
 // The INT 21h dispatcher of the emulated DOS, and names read from memory.
 #include <tarnvex/pc/dos.h>
+#include <tarnvex/pc/memory.h>
 
 #include "dos/dos_drives.h"
 #include "dos/dos_files.h"
 #include "dos/dos_search.h"
 #include "dos/dos_system.h"
-#include <tarnvex/pc/memory.h>
 
 namespace tarnvex::pc {
 

@@ -1,8 +1,6 @@
 // Short names: which host names DOS can show as they are, and the ~N aliases of the rest,
 // given once and kept.
 #include <dirent.h>
-#include <tarnvex/pc/dos_alias.h>
-
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+
+#include <tarnvex/pc/dos_alias.h>
 
 #include "dos/dos_charset.h"
 

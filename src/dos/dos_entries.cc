@@ -1,6 +1,4 @@
 // Listings, attributes and time stamps of directory entries as DOS shows them.
-#include <tarnvex/pc/dos_entries.h>
-
 #include <pthread.h>
 
 #include <algorithm>
@@ -8,6 +6,8 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+
+#include <tarnvex/pc/dos_entries.h>
 
 #include "dos/dos_charset.h"
 #include "pc/signals_held.h"

@@ -1,12 +1,12 @@
 // DOS name resolution over the disk: drives, current directories, case and `..`.
-#include <tarnvex/pc/dos_names.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
-#include "dos/dos_charset.h"
 #include <tarnvex/pc/dos_entries.h>
+#include <tarnvex/pc/dos_names.h>
+
+#include "dos/dos_charset.h"
 
 namespace tarnvex::pc {
 

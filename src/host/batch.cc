@@ -1,6 +1,4 @@
 // The batch presenter: the used rows of the screen as lines on standard output.
-#include <tarnvex/host/batch.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <tarnvex/host/batch.h>
 
 #include "host/cp437.h"
 #include "host/real_clock.h"

@@ -1,7 +1,7 @@
 // The headless host used by the in-process tests.
-#include <tarnvex/host/headless.h>
-
 #include <cmath>
+
+#include <tarnvex/host/headless.h>
 
 namespace tarnvex::host {
 

@@ -1,8 +1,8 @@
 // Plugging a host into the machine.
 #include <tarnvex/host/host.h>
+#include <tarnvex/pc/machine.h>
 
 #include "host/posix_disk.h"
-#include <tarnvex/pc/machine.h>
 
 namespace tarnvex::host {
 

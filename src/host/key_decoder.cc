@@ -6,8 +6,9 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "host/cp437.h"
 #include <tarnvex/pc/keys.h>
+
+#include "host/cp437.h"
 
 namespace tarnvex::host {
 

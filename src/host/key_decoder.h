@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/term_caps.h"
 #include <tarnvex/pc/keyboard.h>
+
+#include "host/term_caps.h"
 
 namespace tarnvex::host {
 

@@ -1,7 +1,7 @@
 // Video memory as text and colour maps for test assertions.
-#include <tarnvex/host/screen_picture.h>
-
 #include <cstdio>
+
+#include <tarnvex/host/screen_picture.h>
 
 #include "host/cp437.h"
 

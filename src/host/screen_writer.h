@@ -7,8 +7,9 @@
 #include <string>
 
 #include <tarnvex/host/palette.h>
-#include "host/term_caps.h"
 #include <tarnvex/pc/memory.h>
+
+#include "host/term_caps.h"
 
 namespace tarnvex::host {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <exception>
 
-#include "runtime/pending_files.h"
 #include "pc/signals_held.h"
+#include "runtime/pending_files.h"
 
 namespace tarnvex::host {
 

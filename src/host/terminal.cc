@@ -1,7 +1,5 @@
 // The full-screen terminal host: presenter, keyboard, clock and speaker over one tty, and
 // the run of a full-screen program on it.
-#include <tarnvex/host/terminal.h>
-
 #include <poll.h>
 
 #include <algorithm>
@@ -13,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <tarnvex/host/terminal.h>
+#include <tarnvex/pc/keyboard.h>
+#include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/session.h>
+
 #include "host/key_decoder.h"
 #include "host/real_clock.h"
 #include "host/screen_writer.h"
@@ -20,9 +23,6 @@
 #include "host/term_caps.h"
 #include "host/tty_device.h"
 #include "host/tty_policies.h"
-#include <tarnvex/pc/keyboard.h>
-#include <tarnvex/pc/machine.h>
-#include <tarnvex/runtime/session.h>
 
 namespace tarnvex::host {
 

@@ -1,12 +1,12 @@
 // The BIOS video services of the emulated PC and the interrupt dispatcher.
-#include <tarnvex/pc/interrupts.h>
-
 #include <algorithm>
 
-#include "bios/bios_services.h"
 #include <tarnvex/pc/dos.h>
+#include <tarnvex/pc/interrupts.h>
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/pc/memory.h>
+
+#include "bios/bios_services.h"
 
 namespace tarnvex::pc {
 

@@ -1,7 +1,7 @@
 // Idle points and device access of the emulated PC.
-#include <tarnvex/pc/machine.h>
-
 #include <stdexcept>
+
+#include <tarnvex/pc/machine.h>
 
 namespace tarnvex::pc {
 

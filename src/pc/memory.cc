@@ -1,9 +1,9 @@
 // BIOS data area set-up and text buffer access of the emulated PC.
-#include <tarnvex/pc/memory.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+
+#include <tarnvex/pc/memory.h>
 
 namespace tarnvex::pc {
 

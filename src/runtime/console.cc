@@ -1,11 +1,10 @@
 // Console services: printing with the line-end, wrap and scroll rules, cursor, keys, sound.
-#include <tarnvex/runtime/console.h>
-
 #include <algorithm>
 #include <string>
 
 #include <tarnvex/pc/interrupts.h>
 #include <tarnvex/pc/machine.h>
+#include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/numbers.h>
 #include <tarnvex/runtime/session.h>

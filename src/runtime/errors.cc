@@ -1,11 +1,11 @@
 // Raising run-time errors, the error trap, and the program's top level.
-#include <tarnvex/runtime/errors.h>
-
 #include <new>
 #include <utility>
 
-#include "runtime/file_table.h"
+#include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/session.h>
+
+#include "runtime/file_table.h"
 
 namespace tarnvex::runtime {
 

@@ -1,11 +1,10 @@
 // The far heap of a session and the word arrays placed in it.
-#include <tarnvex/runtime/far_memory.h>
-
 #include <optional>
 #include <string>
 
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/far_memory.h>
 #include <tarnvex/runtime/session.h>
 
 namespace tarnvex::runtime {

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include <tarnvex/runtime/files.h>
+
 #include "runtime/output_file.h"
 #include "runtime/text_reader.h"
 

@@ -1,6 +1,4 @@
 // File services: the table of numbered files, input and record files, and the services.
-#include <tarnvex/runtime/files.h>
-
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -15,11 +13,13 @@
 
 #include <tarnvex/pc/dos_names.h>
 #include <tarnvex/pc/machine.h>
-#include "runtime/file_error.h"
-#include "runtime/file_table.h"
+#include <tarnvex/runtime/files.h>
 #include <tarnvex/runtime/numbers.h>
 #include <tarnvex/runtime/quote.h>
 #include <tarnvex/runtime/session.h>
+
+#include "runtime/file_error.h"
+#include "runtime/file_table.h"
 
 namespace tarnvex::runtime {
 

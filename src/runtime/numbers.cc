@@ -1,11 +1,10 @@
 // Number conversions with the run-time's formats and rounding.
-#include <tarnvex/runtime/numbers.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/numbers.h>
 
 namespace tarnvex::runtime {
 

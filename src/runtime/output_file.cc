@@ -19,12 +19,13 @@
 #include <vector>
 
 #include <tarnvex/pc/machine.h>
-#include "runtime/pending_files.h"
-#include "pc/signals_held.h"
 #include <tarnvex/runtime/errors.h>
-#include "runtime/file_error.h"
 #include <tarnvex/runtime/quote.h>
 #include <tarnvex/runtime/session.h>
+
+#include "pc/signals_held.h"
+#include "runtime/file_error.h"
+#include "runtime/pending_files.h"
 
 namespace tarnvex::runtime {
 

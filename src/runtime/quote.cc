@@ -1,8 +1,8 @@
 // Quoting names for messages, by the character set of the environment's locale.
-#include <tarnvex/runtime/quote.h>
-
 #include <cwchar>
 #include <cwctype>
+
+#include <tarnvex/runtime/quote.h>
 
 namespace tarnvex::runtime {
 

@@ -1,10 +1,10 @@
 // The current session: which machine the run-time services act on, and the state they keep.
-#include <tarnvex/runtime/session.h>
-
 #include <cassert>
 #include <stdexcept>
 
 #include <tarnvex/runtime/far_memory.h>
+#include <tarnvex/runtime/session.h>
+
 #include "runtime/file_table.h"
 
 namespace tarnvex::runtime {

@@ -1,6 +1,4 @@
 // The one-line field editor over a working text in screen-column form.
-#include <tarnvex/scrnutil/edit_field.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -9,9 +7,11 @@
 #include <tarnvex/pc/memory.h>
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/numbers.h>
-#include "runtime/screen.h"
+#include <tarnvex/scrnutil/edit_field.h>
 #include <tarnvex/scrnutil/print.h>
 #include <tarnvex/scrnutil/window.h>
+
+#include "runtime/screen.h"
 
 namespace tarnvex::scrnutil {
 

@@ -1,15 +1,15 @@
 // The list chooser: rows with marks, the bar, the thumb, scrolling and paging keys.
-#include <tarnvex/scrnutil/list_chooser.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include <tarnvex/pc/keys.h>
-#include "runtime/screen.h"
+#include <tarnvex/scrnutil/list_chooser.h>
 #include <tarnvex/scrnutil/print.h>
-#include "scrnutil/scroll_bar.h"
 #include <tarnvex/scrnutil/window.h>
+
+#include "runtime/screen.h"
+#include "scrnutil/scroll_bar.h"
 
 namespace tarnvex::scrnutil {
 

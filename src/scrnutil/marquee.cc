@@ -1,11 +1,10 @@
 // A line of text that turns in place until a key is pressed.
-#include <tarnvex/scrnutil/marquee.h>
-
 #include <algorithm>
 #include <string>
 
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/numbers.h>
+#include <tarnvex/scrnutil/marquee.h>
 #include <tarnvex/scrnutil/print.h>
 
 namespace tarnvex::scrnutil {

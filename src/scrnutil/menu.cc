@@ -1,12 +1,11 @@
 // The one-row menu bar: entry splitting, the box, the highlight and its keys.
-#include <tarnvex/scrnutil/menu.h>
-
 #include <string>
 #include <vector>
 
 #include <tarnvex/pc/keys.h>
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/errors.h>
+#include <tarnvex/scrnutil/menu.h>
 #include <tarnvex/scrnutil/print.h>
 #include <tarnvex/scrnutil/window.h>
 

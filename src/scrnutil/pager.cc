@@ -1,14 +1,14 @@
 // The scrolling text pager with its scroll thumb, and the region scroll under it.
-#include <tarnvex/scrnutil/pager.h>
-
 #include <cmath>
 
 #include <tarnvex/biosutil/interrupt.h>
 #include <tarnvex/pc/keys.h>
 #include <tarnvex/runtime/console.h>
+#include <tarnvex/scrnutil/pager.h>
 #include <tarnvex/scrnutil/print.h>
-#include "scrnutil/scroll_bar.h"
 #include <tarnvex/scrnutil/window.h>
+
+#include "scrnutil/scroll_bar.h"
 
 namespace tarnvex::scrnutil {
 

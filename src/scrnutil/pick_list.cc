@@ -1,17 +1,17 @@
 // The vertical pop-up menu and the one-key prompt.
-#include <tarnvex/scrnutil/pick_list.h>
-
 #include <algorithm>
 #include <optional>
 
-#include "dos/dos_charset.h"
 #include <tarnvex/pc/keys.h>
 #include <tarnvex/pc/memory.h>
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/numbers.h>
-#include "runtime/screen.h"
+#include <tarnvex/scrnutil/pick_list.h>
 #include <tarnvex/scrnutil/print.h>
 #include <tarnvex/scrnutil/window.h>
+
+#include "dos/dos_charset.h"
+#include "runtime/screen.h"
 
 namespace tarnvex::scrnutil {
 

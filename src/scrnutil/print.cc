@@ -1,9 +1,8 @@
 // Positioned print, delay in whole seconds and the toolkit's refusal sound.
-#include <tarnvex/scrnutil/print.h>
-
 #include <cstdlib>
 
 #include <tarnvex/runtime/console.h>
+#include <tarnvex/scrnutil/print.h>
 
 namespace tarnvex::scrnutil {
 

@@ -1,8 +1,7 @@
 // Saving and restoring the text screen through the word copy.
-#include <tarnvex/scrnutil/screen_save.h>
-
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/session.h>
+#include <tarnvex/scrnutil/screen_save.h>
 
 namespace tarnvex::scrnutil {
 

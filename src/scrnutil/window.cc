@@ -1,10 +1,10 @@
 // Direct video writer, window box and divider over the text video memory.
-#include <tarnvex/scrnutil/window.h>
-
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include <tarnvex/scrnutil/window.h>
 
 #include "runtime/screen.h"
 

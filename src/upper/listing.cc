@@ -1,10 +1,9 @@
 // Directory listing over the directory search: decoding, scanning and choosing.
-#include <tarnvex/biosutil/listing.h>
-
 #include <algorithm>
 #include <string_view>
 
 #include <tarnvex/biosutil/files.h>
+#include <tarnvex/biosutil/listing.h>
 #include <tarnvex/runtime/numbers.h>
 #include <tarnvex/scrnutil/list_chooser.h>
 

@@ -1,12 +1,11 @@
 // Text-file viewing over the run-time's file services and the pager.
-#include <tarnvex/scrnutil/viewer.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include <tarnvex/biosutil/files.h>
 #include <tarnvex/runtime/files.h>
 #include <tarnvex/scrnutil/pager.h>
+#include <tarnvex/scrnutil/viewer.h>
 
 namespace tarnvex::scrnutil {
 

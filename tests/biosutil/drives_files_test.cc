@@ -7,14 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "biosutil/dos_text.h"
 #include <tarnvex/biosutil/drives.h>
 #include <tarnvex/biosutil/files.h>
 #include <tarnvex/biosutil/interrupt.h>
-#include "host/faulty_disk.h"
-#include "host/posix_disk.h"
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/files.h>
+
+#include "biosutil/dos_text.h"
+#include "host/faulty_disk.h"
+#include "host/posix_disk.h"
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"

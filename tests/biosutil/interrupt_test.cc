@@ -1,10 +1,10 @@
 // The interrupt request record: number checks, flags on entry, segments and the BIOS scroll.
-#include <tarnvex/biosutil/interrupt.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <tarnvex/biosutil/interrupt.h>
 
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"

@@ -1,7 +1,5 @@
 // The directory listing: decoded entries, filtered scans of real directories, and the four
 // line formats of the directory chooser.
-#include <tarnvex/biosutil/listing.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,8 @@
 
 #include <tarnvex/biosutil/drives.h>
 #include <tarnvex/biosutil/files.h>
+#include <tarnvex/biosutil/listing.h>
+
 #include "tests/support/case_name.h"
 #include "tests/support/keys.h"
 #include "tests/support/machine_fixture.h"

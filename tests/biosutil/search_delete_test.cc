@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <tarnvex/biosutil/files.h>
+
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"

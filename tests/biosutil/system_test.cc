@@ -1,16 +1,16 @@
 // System information and printer routines over the emulated PC: version, equipment, memory,
 // verify, video, printer status and print screen.
-#include <tarnvex/biosutil/system.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <ostream>
 #include <string>
 
+#include <tarnvex/biosutil/system.h>
+
+#include "bios/bios_services.h"
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include "bios/bios_services.h"
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"

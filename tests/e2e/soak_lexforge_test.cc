@@ -14,11 +14,12 @@
 
 #include <tarnvex/host/headless.h>
 #include <tarnvex/host/screen_picture.h>
-#include "lexforge/lexforge.h"
 #include <tarnvex/pc/keys.h>
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/session.h>
+
+#include "lexforge/lexforge.h"
 #include "tests/support/pty/pty_term.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,4 @@
 // Batch output: the used rows of the screen, plain into files and pipes, coloured on a terminal.
-#include <tarnvex/host/batch.h>
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,7 +10,9 @@
 #include <optional>
 #include <string>
 
+#include <tarnvex/host/batch.h>
 #include <tarnvex/pc/machine.h>
+
 #include "tests/support/pty/vterm_screen.h"
 
 using namespace tarnvex;

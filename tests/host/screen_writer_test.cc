@@ -6,8 +6,9 @@
 #include <random>
 #include <sstream>
 
-#include "host/cp437.h"
 #include <tarnvex/pc/interrupts.h>
+
+#include "host/cp437.h"
 #include "tests/support/case_name.h"
 #include "tests/support/pty/vterm_screen.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tarnvex/pc/devices.h>
+
 #include "tests/lexforge/lexforge_fixture.h"
 #include "tests/support/case_name.h"
 

@@ -16,14 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "host/faulty_disk.h"
 #include <tarnvex/host/headless.h>
-#include "host/posix_disk.h"
-#include "host/signal_guard.h"
-#include "lexforge/make_category.h"
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/session.h>
+
+#include "host/faulty_disk.h"
+#include "host/posix_disk.h"
+#include "host/signal_guard.h"
+#include "lexforge/make_category.h"
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"

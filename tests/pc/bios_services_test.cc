@@ -10,9 +10,10 @@
 #include <chrono>
 #include <string>
 
+#include <tarnvex/pc/machine.h>
+
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include <tarnvex/pc/machine.h>
 #include "tests/support/temp_dir.h"
 
 using namespace tarnvex;

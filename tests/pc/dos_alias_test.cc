@@ -1,7 +1,5 @@
 // Short names and aliases of host entries, given once and kept, and the templates that
 // searches match.
-#include <tarnvex/pc/dos_alias.h>
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -12,6 +10,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <tarnvex/pc/dos_alias.h>
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"

@@ -1,7 +1,5 @@
 // Entries as DOS shows them: time stamps, the attribute record, attributes kept without
 // extended attributes, and the listing cache.
-#include <tarnvex/pc/dos_entries.h>
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -13,6 +11,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+
+#include <tarnvex/pc/dos_entries.h>
 
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"

@@ -1,6 +1,4 @@
 // DOS name resolution: drives, separators, case, and names that do not exist yet.
-#include <tarnvex/pc/dos_names.h>
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,9 +8,10 @@
 #include <ostream>
 #include <string>
 
+#include <tarnvex/pc/dos_names.h>
+
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include "runtime/pending_files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
@@ -233,23 +232,6 @@ TEST(DriveLettersTest, OnlyLettersAreDrives) {
   }
   EXPECT_TRUE(drives.Map('z', "/tmp"));
   EXPECT_EQ(drives.Root('Z'), "/tmp");
-}
-
-TEST(PendingFilesTest, DiscardRemovesRegisteredFilesOnly) {
-  testing_support::TempDir dir;
-  dir.Write("keep", "");
-  dir.Write("tmp", "");
-  const int dir_fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(dir_fd, 0);
-  const int slot = runtime::RegisterPendingFile(dir_fd, "tmp");
-  ASSERT_GE(slot, 0);
-  runtime::DiscardPendingFiles();
-  EXPECT_EQ(dir.Listing(), "keep");
-  dir.Write("tmp", "");
-  runtime::ReleasePendingFile(runtime::RegisterPendingFile(dir_fd, "tmp"));
-  runtime::DiscardPendingFiles();
-  EXPECT_EQ(dir.Listing(), "keep tmp");
-  close(dir_fd);
 }
 
 }  // namespace

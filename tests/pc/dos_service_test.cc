@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "host/faulty_disk.h"
-#include "host/posix_disk.h"
 #include <tarnvex/pc/dos.h>
+#include <tarnvex/pc/machine.h>
+
 #include "dos/dos_drives.h"
 #include "dos/dos_search.h"
-#include <tarnvex/pc/machine.h>
+#include "host/faulty_disk.h"
+#include "host/posix_disk.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 

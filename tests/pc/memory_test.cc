@@ -1,11 +1,10 @@
 // The emulated PC's memory: BIOS data area defaults and the BIOS window scroll.
-#include <tarnvex/pc/memory.h>
-
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include <tarnvex/pc/interrupts.h>
+#include <tarnvex/pc/memory.h>
 
 using namespace tarnvex;
 

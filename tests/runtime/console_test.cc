@@ -1,9 +1,9 @@
 // Console services: colours, cursor, the wrap and scroll rules, keys, tones and the clock.
-#include <tarnvex/runtime/console.h>
-
 #include <gtest/gtest.h>
 
+#include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/errors.h>
+
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"
 

@@ -1,6 +1,4 @@
 // The program's top level: error stop, error trap and the end of the run.
-#include <tarnvex/runtime/errors.h>
-
 #include <gtest/gtest.h>
 
 #include <new>
@@ -8,8 +6,10 @@
 #include <string>
 
 #include <tarnvex/runtime/console.h>
+#include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/files.h>
 #include <tarnvex/runtime/session.h>
+
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 

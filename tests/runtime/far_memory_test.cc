@@ -1,12 +1,12 @@
 // Word arrays in the PC's memory: placement, elements, bounds, the heap's room.
-#include <tarnvex/runtime/far_memory.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/far_memory.h>
+
 #include "tests/support/machine_fixture.h"
 
 using namespace tarnvex;

@@ -1,6 +1,4 @@
 // File services: text lines and items, atomic output, record reads, DOS names.
-#include <tarnvex/runtime/files.h>
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,9 +7,11 @@
 #include <csignal>
 #include <filesystem>
 
+#include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/files.h>
+
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include <tarnvex/runtime/errors.h>
 #include "runtime/file_table.h"
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"

@@ -1,6 +1,4 @@
 // Number conversions: TextValue, NumberText, RoundToInteger and RoundedInteger.
-#include <tarnvex/runtime/numbers.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <optional>
 
 #include <tarnvex/runtime/errors.h>
+#include <tarnvex/runtime/numbers.h>
 
 using namespace tarnvex;
 

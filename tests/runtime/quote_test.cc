@@ -1,9 +1,9 @@
 // Names quoted for messages: what a terminal must not see comes out as escapes.
-#include <tarnvex/runtime/quote.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <tarnvex/runtime/quote.h>
 
 #include "tests/support/case_name.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tarnvex/runtime/errors.h>
+
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
 

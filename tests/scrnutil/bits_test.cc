@@ -1,9 +1,9 @@
 // The bit helpers: tests, setters, binary-digit texts, splitting and joining bytes.
-#include <tarnvex/scrnutil/bits.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <tarnvex/scrnutil/bits.h>
 
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/case_name.h"

@@ -1,9 +1,9 @@
 // The field editor: layout and centring, typing in both modes, moves, deletes, its edges.
-#include <tarnvex/scrnutil/edit_field.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <tarnvex/scrnutil/edit_field.h>
 
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/case_name.h"

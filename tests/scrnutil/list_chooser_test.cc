@@ -1,10 +1,10 @@
 // The list chooser: layout, marks, bar moves, scrolling and paging, the thumb, its edges.
-#include <tarnvex/scrnutil/list_chooser.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <tarnvex/scrnutil/list_chooser.h>
 
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/case_name.h"

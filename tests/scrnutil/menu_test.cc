@@ -1,6 +1,4 @@
 // The menu bar: entry splitting, layout cell for cell, the highlight and its keys.
-#include <tarnvex/scrnutil/menu.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,8 @@
 
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/runtime/errors.h>
+#include <tarnvex/scrnutil/menu.h>
+
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"

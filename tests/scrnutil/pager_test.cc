@@ -1,13 +1,13 @@
 // The text pager (geometry, thumb, keys, automatic modes) and the region scroll under it.
-#include <tarnvex/scrnutil/pager.h>
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include <tarnvex/scrnutil/pager.h>
 #include <tarnvex/scrnutil/window.h>
+
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen_picture.h"

@@ -1,6 +1,4 @@
 // The pop-up menu in both modes, the one-key prompt and the turning marquee.
-#include <tarnvex/scrnutil/pick_list.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,8 @@
 
 #include <tarnvex/runtime/console.h>
 #include <tarnvex/scrnutil/marquee.h>
+#include <tarnvex/scrnutil/pick_list.h>
+
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/keys.h"

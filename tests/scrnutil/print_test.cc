@@ -1,12 +1,12 @@
 // Positioned print with centring, the delay across midnight and the refusal sound.
-#include <tarnvex/scrnutil/print.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include <tarnvex/runtime/console.h>
+#include <tarnvex/scrnutil/print.h>
+
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/screen_picture.h"
 

@@ -1,11 +1,11 @@
 // Screen save and restore over word arrays, and the word copy under them.
-#include <tarnvex/scrnutil/screen_save.h>
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include <tarnvex/runtime/console.h>
+#include <tarnvex/scrnutil/screen_save.h>
+
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/screen_picture.h"

@@ -10,6 +10,7 @@
 
 #include <tarnvex/host/headless.h>
 #include <tarnvex/pc/machine.h>
+
 #include "tests/support/keys.h"
 #include "tests/support/machine_fixture.h"
 

@@ -1,10 +1,10 @@
 // Text-file loading counts and the viewer's pager window, on files in a temporary directory.
-#include <tarnvex/scrnutil/viewer.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <tarnvex/scrnutil/viewer.h>
 
 #include "tests/support/case_name.h"
 #include "tests/support/keys.h"

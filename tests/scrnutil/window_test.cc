@@ -1,10 +1,10 @@
 // Direct video writer, window box and divider: cells, colours, order and limits.
-#include <tarnvex/scrnutil/window.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <tarnvex/scrnutil/window.h>
 
 #include "tests/scrnutil/toolkit_fixture.h"
 #include "tests/support/screen_picture.h"

@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "host/faulty_disk.h"
 #include <tarnvex/host/headless.h>
-#include "host/signal_guard.h"
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/session.h>
+
+#include "host/faulty_disk.h"
+#include "host/signal_guard.h"
 #include "skeldrin/skeldrin.h"
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"

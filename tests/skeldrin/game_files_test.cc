@@ -9,6 +9,7 @@
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/session.h>
+
 #include "tests/support/machine_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -15,6 +15,7 @@
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/session.h>
+
 #include "skeldrin/skeldrin.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/machine_fixture.h"

@@ -4,9 +4,10 @@
 #include <functional>
 #include <string>
 
+#include <tarnvex/pc/devices.h>
+
 #include "host/faulty_disk.h"
 #include "host/posix_disk.h"
-#include <tarnvex/pc/devices.h>
 
 using namespace tarnvex;
 

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "examples/tour/tour.h"
 #include <tarnvex/host/headless.h>
-#include "lexforge/lexforge.h"
 #include <tarnvex/pc/keys.h>
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/errors.h>
 #include <tarnvex/runtime/session.h>
+
+#include "examples/tour/tour.h"
+#include "lexforge/lexforge.h"
 
 using namespace tarnvex;
 

@@ -9,8 +9,8 @@
 namespace tarnvex::scrnutil {
 
 // Shows items[1..count] in a framed window at (top, left) built like the pager's: `visible`
-// list rows (lowered to count and raised to 1, also in the caller's variable), a divider and a one-column
-// scroll bar with a thumb in frame_fg. Each row is a mark column, the item, blanks up to
+// list rows (lowered to count and raised to 1, also in the caller's variable), a divider and a
+// one-column scroll bar with a thumb in frame_fg. Each row is a mark column, the item, blanks up to
 // `width`, and a closing mark column; an item longer than width is written in full and runs
 // over the divider, the scroll bar and the frame. The bar (black on light grey) starts on item
 // 1; Down and Up move it, scrolling the list by one line past the window's edge; Home and End
