@@ -549,6 +549,21 @@ class DenseCourse {
 constexpr size_t kRunBlock = size_t{1} << 16;
 constexpr size_t kHighBatch = 1024;
 
+// The bits of a stored score, least significant byte first.
+uint32_t StoredBits(const char* at) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, at, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
+  return bits;
+}
+
+// The bits of a float as a number whose order is the float's: every negative below every
+// positive, minus zero just below zero, the not-numbers beyond the infinities.
+uint32_t OrderKey(uint32_t bits) {
+  return bits ^ (static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31) | 0x80000000u);
+}
+uint32_t OrderKey(float f) { return OrderKey(std::bit_cast<uint32_t>(f)); }
+
 }  // namespace
 
 void PositionRuns::Put(uint64_t value) {
@@ -674,6 +689,7 @@ Contenders::Contenders(size_t places, Method method, uint64_t size)
 
 void Contenders::Raise() {
   if (places_ == 0 || high_count_ < places_) return;
+  ++raises_;
   const auto begin = high_score_.begin();
   const auto end = begin + static_cast<ptrdiff_t>(high_count_);
   size_t kept = 0;
@@ -715,6 +731,89 @@ void Contenders::Raise() {
   if (static_cast<double>(pass_below_) > static_cast<double>(threshold_) - 0.5) {
     pass_below_ = std::nextafter(pass_below_, -std::numeric_limits<float>::infinity());
   }
+  drop_low_ = OrderKey(kLowestScore);
+  // Minus zero is no lower than zero.
+  const uint32_t below = OrderKey(pass_below_ == 0.0f ? -0.0f : pass_below_);
+  drop_span_ = below > drop_low_ ? below - drop_low_ : 0;
+  ties_stored_ = threshold_ >= kLowestScore;
+  tie_bits_ = std::bit_cast<uint32_t>(threshold_);
+}
+
+const char* Contenders::TakeStored(const char* record, const char* end, size_t stride,
+                                   size_t offset) {
+  if (in_order_) {
+    for (; record != end; record += stride) {
+      if (!TakesAsStored(std::bit_cast<float>(StoredBits(record + offset)))) break;
+    }
+    return record;
+  }
+  bool round = false;
+  while (record != end && !round) record = TakeUntilRaised(record, end, stride, offset, round);
+  return record;
+}
+
+const char* Contenders::TakeUntilRaised(const char* record, const char* end, size_t stride,
+                                        size_t offset, bool& round) {
+  // Most records are settled here by one comparison of their score's bits: below the last
+  // place's score, or (fewer) tied with it. A whole number above is offered here too, until
+  // an offer raises the last place's score; any other score is left to be rounded.
+  const uint64_t raises = raises_;
+  // Offers the record at `position` if it is a whole number in range; false when the loop
+  // ends, with `round` set if the record is still to be rounded.
+  const auto offer = [&](uint32_t bits, uint64_t position) {
+    const float score = std::bit_cast<float>(bits);
+    offered_ = position;
+    if (!(score >= kLowestScore && score < -kLowestScore) ||
+        static_cast<float>(static_cast<int32_t>(score)) != score) {
+      round = true;
+      return false;
+    }
+    Offer(score);
+    return raises_ == raises;
+  };
+  const uint32_t low = drop_low_;
+  const uint32_t span = drop_span_;
+  const uint32_t tie = tie_bits_;
+  uint64_t position = offered_;
+  if (!ties_stored_) {
+    for (; record != end; record += stride, ++position) {
+      const uint32_t b = StoredBits(record + offset);
+      if (OrderKey(b) - low < span) continue;
+      if (!offer(b, position)) return round ? record : record + stride;
+    }
+  } else if (uint64_t* const bits =
+                 tied_.BitsBelow(position + static_cast<uint64_t>(end - record) / stride)) {
+    // Held as a bit a position: each tie is set without a branch.
+    const uint64_t first = position;
+    uint64_t added = 0;
+    uint64_t last = 0;
+    for (; record != end; record += stride, ++position) {
+      const uint32_t b = StoredBits(record + offset);
+      const bool tied = b == tie;
+      if (!tied & (OrderKey(b) - low >= span)) break;
+      bits[position / 64] |= static_cast<uint64_t>(tied) << (position % 64);
+      added += tied ? 1 : 0;
+      last = tied ? position : last;
+    }
+    tied_.NoteBits(added, first, last);
+    offered_ = position;
+    if (record == end) return end;
+    // The one that stopped the loop is offered outside it: a tie it adds may move the bits.
+    offer(StoredBits(record + offset), position);
+    return round ? record : record + stride;
+  } else {
+    for (; record != end; record += stride, ++position) {
+      const uint32_t b = StoredBits(record + offset);
+      if (OrderKey(b) - low < span) continue;
+      if (b == tie) {
+        tied_.Add(position);
+        continue;
+      }
+      if (!offer(b, position)) return round ? record : record + stride;
+    }
+  }
+  offered_ = position;
+  return record;
 }
 
 std::vector<Leader> Contenders::High() const {
