@@ -585,7 +585,9 @@ void PositionRuns::StartRun(uint64_t position) {
     Put(run_start_ - stored_end_);
     Put(run_end_ - run_start_ - 1);
     stored_end_ = run_end_;
-    if (size_ > 0 && stored_bytes_ > size_ / 8) {
+    // Bits once they take no more room than the runs, or no more than 4 bytes a position
+    // held: many ties are then set far faster than runs are kept.
+    if (size_ > 0 && (stored_bytes_ > size_ / 8 || count_ * 32 >= size_)) {
       ToBits();
       SetBit(position);
       return;
@@ -755,32 +757,62 @@ const char* Contenders::TakeStored(const char* record, const char* end, size_t s
 const char* Contenders::TakeUntilRaised(const char* record, const char* end, size_t stride,
                                         size_t offset, bool& round) {
   // Most records are settled here by one comparison of their score's bits: below the last
-  // place's score, or (fewer) tied with it. A whole number above is offered here too, until
-  // an offer raises the last place's score; any other score is left to be rounded.
-  const uint64_t raises = raises_;
+  // place's score, or (fewer) tied with it. A whole number above is kept here too, as Offer
+  // keeps it, until the kept ones raise the last place's score; any other score is left to
+  // be rounded. The table is out of order, so Offer's watch on the order has nothing to do.
+  const float threshold = threshold_;
+  const size_t raise_at = raise_at_;
+  uint64_t* const keep_position = high_position_.data();
+  float* const keep_score = high_score_.data();
+  size_t kept = high_count_;
+  bool rising = rising_;
+  // The last kept, which a rising score is at or above.
+  float top = kept > 0 ? keep_score[kept - 1] : -std::numeric_limits<float>::infinity();
+  bool raised = false;
+  const uint32_t in_range_low = OrderKey(kLowestScore);
+  const uint32_t in_range_span = OrderKey(-kLowestScore) - in_range_low;
   // Offers the record at `position` if it is a whole number in range; false when the loop
-  // ends, with `round` set if the record is still to be rounded.
-  const auto offer = [&](uint32_t bits, uint64_t position) {
-    const float score = std::bit_cast<float>(bits);
-    offered_ = position;
-    if (!(score >= kLowestScore && score < -kLowestScore) ||
+  // is to end, with `round` set if the record is still to be rounded.
+  const auto offer = [&](uint32_t bits, uint64_t position) __attribute__((always_inline)) {
+    float score = std::bit_cast<float>(bits);
+    // In range (which leaves out the not-numbers) and whole.
+    if (OrderKey(bits) - in_range_low >= in_range_span ||
         static_cast<float>(static_cast<int32_t>(score)) != score) {
       round = true;
       return false;
     }
-    Offer(score);
-    return raises_ == raises;
+    score += 0.0f;
+    if (!(score > threshold)) {
+      // At the threshold (a minus zero) or just below it (beyond the whole numbers' reach
+      // of a half): taken as Offer takes it, which keeps nobody.
+      offered_ = position;
+      Offer(score);
+      return true;
+    }
+    rising = rising && score >= top;
+    top = score;
+    keep_position[kept] = position;
+    keep_score[kept] = score;
+    if (++kept < raise_at) return true;
+    high_count_ = kept;
+    rising_ = rising;
+    offered_ = position + 1;
+    raised = true;
+    Raise();
+    return false;
   };
   const uint32_t low = drop_low_;
   const uint32_t span = drop_span_;
   const uint32_t tie = tie_bits_;
   uint64_t position = offered_;
+  const char* stop = end;
   if (!ties_stored_) {
     for (; record != end; record += stride, ++position) {
       const uint32_t b = StoredBits(record + offset);
       if (OrderKey(b) - low < span) continue;
-      if (!offer(b, position)) return round ? record : record + stride;
+      if (!offer(b, position)) break;
     }
+    stop = record;
   } else if (uint64_t* const bits =
                  tied_.BitsBelow(position + static_cast<uint64_t>(end - record) / stride)) {
     // Held as a bit a position: each tie is set without a branch.
@@ -796,11 +828,13 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
       last = tied ? position : last;
     }
     tied_.NoteBits(added, first, last);
-    offered_ = position;
-    if (record == end) return end;
-    // The one that stopped the loop is offered outside it: a tie it adds may move the bits.
-    offer(StoredBits(record + offset), position);
-    return round ? record : record + stride;
+    // The one that stopped the loop is offered outside it, and the loop begun again: a tie
+    // it adds may move the bits.
+    stop = record;
+    if (record != end && offer(StoredBits(record + offset), position)) {
+      stop = record + stride;
+      ++position;
+    }
   } else {
     for (; record != end; record += stride, ++position) {
       const uint32_t b = StoredBits(record + offset);
@@ -809,11 +843,15 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
         tied_.Add(position);
         continue;
       }
-      if (!offer(b, position)) return round ? record : record + stride;
+      if (!offer(b, position)) break;
     }
+    stop = record;
   }
+  if (raised) return stop + stride;
+  high_count_ = kept;
+  rising_ = rising;
   offered_ = position;
-  return record;
+  return stop;
 }
 
 std::vector<Leader> Contenders::High() const {
