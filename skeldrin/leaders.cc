@@ -814,19 +814,26 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
     }
     stop = record;
   } else if (uint64_t* const bits =
-                 tied_.BitsBelow(position + static_cast<uint64_t>(end - record) / stride)) {
-    // Held as a bit a position: each tie is set without a branch.
+                 tied_.BitsBelow(position + static_cast<uint64_t>(end - record) / stride + 1)) {
+    // Held as a bit a position: each tie is set without a branch, in a word kept aside
+    // until it is full (one word past the last position is there to be read).
     const uint64_t first = position;
     uint64_t added = 0;
     uint64_t last = 0;
+    uint64_t word = bits[position / 64];
     for (; record != end; record += stride, ++position) {
       const uint32_t b = StoredBits(record + offset);
       const bool tied = b == tie;
       if (!tied & (OrderKey(b) - low >= span)) break;
-      bits[position / 64] |= static_cast<uint64_t>(tied) << (position % 64);
+      word |= static_cast<uint64_t>(tied) << (position % 64);
       added += tied ? 1 : 0;
       last = tied ? position : last;
+      if (position % 64 == 63) {
+        bits[position / 64] = word;
+        word = bits[position / 64 + 1];
+      }
     }
+    bits[position / 64] = word;
     tied_.NoteBits(added, first, last);
     // The one that stopped the loop is offered outside it, and the loop begun again: a tie
     // it adds may move the bits.
