@@ -307,13 +307,16 @@ namespace {
 class ChainCounts {
  public:
   ChainCounts(uint64_t size, uint64_t most)
-      : bits_(most < 256     ? 8
+      : bits_(most < 16      ? 4
+              : most < 256   ? 8
               : most < 65536 ? 16
                              : 32),
         bytes_((size * bits_ + 7) / 8) {}
 
   uint32_t Get(uint64_t i) const {
     switch (bits_) {
+      case 4:
+        return static_cast<uint32_t>(bytes_[i / 2]) >> (i % 2 * 4) & 0xFu;
       case 8:
         return bytes_[i];
       case 16: {
@@ -331,6 +334,11 @@ class ChainCounts {
 
   void Set(uint64_t i, uint32_t value) {
     switch (bits_) {
+      case 4: {
+        const unsigned shift = i % 2 * 4;
+        bytes_[i / 2] = static_cast<uint8_t>((bytes_[i / 2] & ~(0xFu << shift)) | value << shift);
+        break;
+      }
       case 8:
         bytes_[i] = static_cast<uint8_t>(value);
         break;
