@@ -101,14 +101,18 @@ RankTable RankPlayers(std::string_view name) {
   }
   Contenders contenders(kListedPositions, Contenders::Method::kChoose,
                         std::max<uint64_t>(static_cast<uint64_t>(count), kRankTableSize));
-  // Most records score below the last place so far, or exactly at it, and are taken on their
-  // stored score alone; the rest are rounded and offered.
+  // Most records score below the last place so far, or exactly at it, or a whole number, and
+  // are taken on their stored score alone; the rest are rounded and offered.
   for (int64_t n = 1; n <= count;) {
     const std::string_view records = runtime::ReadRecords(1, n, count - n + 1);
     const char* const end = records.data() + records.size();
-    for (const char* record = records.data(); record != end; record += kPlayerRecordLength, ++n) {
-      const float score = DecodeScore(record);
-      if (!contenders.TakesAsStored(score)) contenders.Offer(WholeScore(score, name, n));
+    for (const char* record = records.data(); record != end; record += kPlayerRecordLength) {
+      const char* const left =
+          contenders.TakeStored(record, end, kPlayerRecordLength, kScoreOffset);
+      n += (left - record) / kPlayerRecordLength;
+      record = left;
+      if (record == end) break;
+      contenders.Offer(WholeScore(DecodeScore(record), name, n++));
     }
   }
   // A short file leaves the table's last positions blank, with score 0; they are ranked too.

@@ -299,13 +299,16 @@ namespace {
 class ChainCounts {
  public:
   ChainCounts(uint64_t size, uint64_t most)
-      : bits_(most < 256     ? 8
+      : bits_(most < 16      ? 4
+              : most < 256   ? 8
               : most < 65536 ? 16
                              : 32),
         bytes_((size * bits_ + 7) / 8) {}
 
   uint32_t Get(uint64_t i) const {
     switch (bits_) {
+      case 4:
+        return static_cast<uint32_t>(bytes_[i / 2]) >> (i % 2 * 4) & 0xFu;
       case 8:
         return bytes_[i];
       case 16: {
@@ -323,6 +326,11 @@ class ChainCounts {
 
   void Set(uint64_t i, uint32_t value) {
     switch (bits_) {
+      case 4: {
+        const unsigned shift = i % 2 * 4;
+        bytes_[i / 2] = static_cast<uint8_t>((bytes_[i / 2] & ~(0xFu << shift)) | value << shift);
+        break;
+      }
       case 8:
         bytes_[i] = static_cast<uint8_t>(value);
         break;
@@ -541,6 +549,21 @@ class DenseCourse {
 constexpr size_t kRunBlock = size_t{1} << 16;
 constexpr size_t kHighBatch = 1024;
 
+// The bits of a stored score, least significant byte first.
+uint32_t StoredBits(const char* at) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, at, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
+  return bits;
+}
+
+// The bits of a float as a number whose order is the float's: every negative below every
+// positive, minus zero just below zero, the not-numbers beyond the infinities.
+uint32_t OrderKey(uint32_t bits) {
+  return bits ^ (static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31) | 0x80000000u);
+}
+uint32_t OrderKey(float f) { return OrderKey(std::bit_cast<uint32_t>(f)); }
+
 }  // namespace
 
 void PositionRuns::Put(uint64_t value) {
@@ -562,7 +585,9 @@ void PositionRuns::StartRun(uint64_t position) {
     Put(run_start_ - stored_end_);
     Put(run_end_ - run_start_ - 1);
     stored_end_ = run_end_;
-    if (size_ > 0 && stored_bytes_ > size_ / 8) {
+    // Bits once they take no more room than the runs, or no more than 4 bytes a position
+    // held: many ties are then set far faster than runs are kept.
+    if (size_ > 0 && (stored_bytes_ > size_ / 8 || count_ * 32 >= size_)) {
       ToBits();
       SetBit(position);
       return;
@@ -666,6 +691,7 @@ Contenders::Contenders(size_t places, Method method, uint64_t size)
 
 void Contenders::Raise() {
   if (places_ == 0 || high_count_ < places_) return;
+  ++raises_;
   const auto begin = high_score_.begin();
   const auto end = begin + static_cast<ptrdiff_t>(high_count_);
   size_t kept = 0;
@@ -707,6 +733,132 @@ void Contenders::Raise() {
   if (static_cast<double>(pass_below_) > static_cast<double>(threshold_) - 0.5) {
     pass_below_ = std::nextafter(pass_below_, -std::numeric_limits<float>::infinity());
   }
+  drop_low_ = OrderKey(kLowestScore);
+  // Minus zero is no lower than zero.
+  const uint32_t below = OrderKey(pass_below_ == 0.0f ? -0.0f : pass_below_);
+  drop_span_ = below > drop_low_ ? below - drop_low_ : 0;
+  ties_stored_ = threshold_ >= kLowestScore;
+  tie_bits_ = std::bit_cast<uint32_t>(threshold_);
+}
+
+const char* Contenders::TakeStored(const char* record, const char* end, size_t stride,
+                                   size_t offset) {
+  if (in_order_) {
+    for (; record != end; record += stride) {
+      if (!TakesAsStored(std::bit_cast<float>(StoredBits(record + offset)))) break;
+    }
+    return record;
+  }
+  bool round = false;
+  while (record != end && !round) record = TakeUntilRaised(record, end, stride, offset, round);
+  return record;
+}
+
+const char* Contenders::TakeUntilRaised(const char* record, const char* end, size_t stride,
+                                        size_t offset, bool& round) {
+  // Most records are settled here by one comparison of their score's bits: below the last
+  // place's score, or (fewer) tied with it. A whole number above is kept here too, as Offer
+  // keeps it, until the kept ones raise the last place's score; any other score is left to
+  // be rounded. The table is out of order, so Offer's watch on the order has nothing to do.
+  const float threshold = threshold_;
+  const size_t raise_at = raise_at_;
+  uint64_t* const keep_position = high_position_.data();
+  float* const keep_score = high_score_.data();
+  size_t kept = high_count_;
+  bool rising = rising_;
+  // The last kept, which a rising score is at or above.
+  float top = kept > 0 ? keep_score[kept - 1] : -std::numeric_limits<float>::infinity();
+  bool raised = false;
+  const uint32_t in_range_low = OrderKey(kLowestScore);
+  const uint32_t in_range_span = OrderKey(-kLowestScore) - in_range_low;
+  // Offers the record at `position` if it is a whole number in range; false when the loop
+  // is to end, with `round` set if the record is still to be rounded.
+  const auto offer = [&](uint32_t bits, uint64_t position) __attribute__((always_inline)) {
+    float score = std::bit_cast<float>(bits);
+    // In range (which leaves out the not-numbers) and whole.
+    if (OrderKey(bits) - in_range_low >= in_range_span ||
+        static_cast<float>(static_cast<int32_t>(score)) != score) {
+      round = true;
+      return false;
+    }
+    score += 0.0f;
+    if (!(score > threshold)) {
+      // At the threshold (a minus zero) or just below it (beyond the whole numbers' reach
+      // of a half): taken as Offer takes it, which keeps nobody.
+      offered_ = position;
+      Offer(score);
+      return true;
+    }
+    rising = rising && score >= top;
+    top = score;
+    keep_position[kept] = position;
+    keep_score[kept] = score;
+    if (++kept < raise_at) return true;
+    high_count_ = kept;
+    rising_ = rising;
+    offered_ = position + 1;
+    raised = true;
+    Raise();
+    return false;
+  };
+  const uint32_t low = drop_low_;
+  const uint32_t span = drop_span_;
+  const uint32_t tie = tie_bits_;
+  uint64_t position = offered_;
+  const char* stop = end;
+  if (!ties_stored_) {
+    for (; record != end; record += stride, ++position) {
+      const uint32_t b = StoredBits(record + offset);
+      if (OrderKey(b) - low < span) continue;
+      if (!offer(b, position)) break;
+    }
+    stop = record;
+  } else if (uint64_t* const bits =
+                 tied_.BitsBelow(position + static_cast<uint64_t>(end - record) / stride + 1)) {
+    // Held as a bit a position: each tie is set without a branch, in a word kept aside
+    // until it is full (one word past the last position is there to be read).
+    const uint64_t first = position;
+    uint64_t added = 0;
+    uint64_t last = 0;
+    uint64_t word = bits[position / 64];
+    for (; record != end; record += stride, ++position) {
+      const uint32_t b = StoredBits(record + offset);
+      const bool tied = b == tie;
+      if (!tied & (OrderKey(b) - low >= span)) break;
+      word |= static_cast<uint64_t>(tied) << (position % 64);
+      added += tied ? 1 : 0;
+      last = tied ? position : last;
+      if (position % 64 == 63) {
+        bits[position / 64] = word;
+        word = bits[position / 64 + 1];
+      }
+    }
+    bits[position / 64] = word;
+    tied_.NoteBits(added, first, last);
+    // The one that stopped the loop is offered outside it, and the loop begun again: a tie
+    // it adds may move the bits.
+    stop = record;
+    if (record != end && offer(StoredBits(record + offset), position)) {
+      stop = record + stride;
+      ++position;
+    }
+  } else {
+    for (; record != end; record += stride, ++position) {
+      const uint32_t b = StoredBits(record + offset);
+      if (OrderKey(b) - low < span) continue;
+      if (b == tie) {
+        tied_.Add(position);
+        continue;
+      }
+      if (!offer(b, position)) break;
+    }
+    stop = record;
+  }
+  if (raised) return stop + stride;
+  high_count_ = kept;
+  rising_ = rising;
+  offered_ = position;
+  return stop;
 }
 
 std::vector<Leader> Contenders::High() const {

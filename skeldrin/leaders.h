@@ -60,6 +60,19 @@ class PositionRuns {
     }
   }
   uint64_t count() const { return count_; }
+  // The bits for every position below `end`, when they are held so (nullptr otherwise), to be
+  // set directly; NoteBits then counts the `added` set among positions first to last.
+  uint64_t* BitsBelow(uint64_t end) {
+    if (bits_.empty()) return nullptr;
+    if ((end + 63) / 64 > bits_.size()) bits_.resize((end + 63) / 64, 0);
+    return bits_.data();
+  }
+  void NoteBits(uint64_t added, uint64_t first, uint64_t last) {
+    if (added == 0) return;
+    if (count_ == 0) first_bit_ = first;
+    count_ += added;
+    last_bit_ = last;
+  }
   void Clear();
   // f(first, length) for every run in order.
   template <typename F>
@@ -129,6 +142,12 @@ class Contenders {
     return true;
   }
 
+  // Takes the records from `record` on, `stride` bytes each with its stored score a
+  // little-endian IEEE single `offset` bytes in, up to `end`: those TakesAsStored would take,
+  // and every whole number in range, offered as it is. Returns the first record not
+  // taken, whose score is to be rounded and offered, or `end`.
+  const char* TakeStored(const char* record, const char* end, size_t stride, size_t offset);
+
   // The next entry of the table, its score rounded. A minus zero is taken as zero, with
   // which it ties.
   [[gnu::always_inline]] void Offer(float score) {
@@ -161,6 +180,10 @@ class Contenders {
  private:
   static constexpr float kLowestScore = -2147483648.0f;
 
+  // TakeStored until an offer raises the threshold; `round` is set when it stops at a record
+  // to be rounded.
+  const char* TakeUntilRaised(const char* record, const char* end, size_t stride, size_t offset,
+                              bool& round);
   // Moves the last place's score up to the places-th highest of the entries above it.
   void Raise();
   // The entries above the threshold, names being positions.
@@ -176,6 +199,14 @@ class Contenders {
   // The last place's score so far, or below it: every entry at or above it is kept.
   float threshold_ = -std::numeric_limits<float>::infinity();
   float pass_below_ = -std::numeric_limits<float>::infinity();
+  // The same in the order of OrderKey: a stored score whose key less drop_low_ is below
+  // drop_span_ is below pass_below_ (and in range); one whose bits are tie_bits_ ties, once
+  // ties_stored_.
+  uint32_t drop_low_ = 0;
+  uint32_t drop_span_ = 0;
+  uint32_t tie_bits_ = 0;
+  bool ties_stored_ = false;
+  uint64_t raises_ = 0;  // how many times the threshold has been raised
   // Above the threshold, in order of position; the threshold is raised once there are this
   // many, so that each raise costs little per entry.
   size_t raise_at_;

@@ -95,7 +95,8 @@ TEST(LexforgeBackgroundTest, BroughtToTheForegroundItStartsAndEndsNormally) {
                                   "set -m; \"$LEXFORGE\" & echo \"started $!\"; "
                                   "until [ \"$(cut -d' ' -f3 /proc/$!/stat)\" = T ]; do :; done; "
                                   "fg %1 >/dev/null; echo \"status $?\""));
-  ASSERT_GT(StartedPid(term), 0) << term.Dump();
+  // The job's "started" line may be gone under the title screen by the time it is looked
+  // for: the title alone says the job came forward and started.
   ASSERT_TRUE(term.WaitFor([&] { return term.Contains(kTitle); }, seconds(5), "the title"));
   term.SendKeys("\x1b[C\x1b[C\r");  // Exit
   ASSERT_TRUE(

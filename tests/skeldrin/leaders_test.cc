@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -60,6 +62,34 @@ std::string Gathered(const std::vector<float>& scores, Contenders::Method method
   return Picture(first, kPlaces);
 }
 
+// The same from 100-byte records, the score a little-endian single at byte 70, taken a block
+// at a time as the player file reader takes them: whatever TakeStored leaves is offered.
+std::string GatheredFromRecords(const std::vector<float>& scores, Contenders::Method method) {
+  constexpr size_t kLength = 100;
+  constexpr size_t kAt = 70;
+  constexpr size_t kBlock = 655;  // records a block: not a divisor of the tables' sizes
+  std::vector<char> records(scores.size() * kLength, ' ');
+  for (size_t i = 0; i < scores.size(); ++i) {
+    const auto bits = std::bit_cast<uint32_t>(scores[i]);
+    for (size_t b = 0; b < 4; ++b)
+      records[i * kLength + kAt + b] = static_cast<char>(bits >> (8 * b));
+  }
+  Contenders contenders(kPlaces, method, scores.size());
+  for (size_t from = 0; from < scores.size(); from += kBlock) {
+    const char* const end = records.data() + std::min(scores.size(), from + kBlock) * kLength;
+    for (const char* r = records.data() + from * kLength; r != end; r += kLength) {
+      r = contenders.TakeStored(r, end, kLength, kAt);
+      if (r == end) break;
+      contenders.Offer(scores[static_cast<size_t>(r - records.data()) / kLength]);
+    }
+  }
+  std::vector<RankEntry> first;
+  for (const Place& place : contenders.Rank()) {
+    first.push_back({place.score, static_cast<uint32_t>(place.position)});
+  }
+  return Picture(first, kPlaces);
+}
+
 void ExpectSameFirstPlaces(const std::vector<float>& scores, const std::string& what) {
   const std::string literal = Literal(scores);
   ASSERT_EQ(Picture(TopOfRanking(Entries(scores), kPlaces), kPlaces), literal) << what;
@@ -71,6 +101,10 @@ void ExpectSameFirstPlaces(const std::vector<float>& scores, const std::string& 
   ASSERT_EQ(Gathered(plain, Contenders::Method::kCount), plain_literal) << what << ", counted";
   ASSERT_EQ(Gathered(plain, Contenders::Method::kFollow, false), plain_literal)
       << what << ", followed, the size not known";
+  ASSERT_EQ(GatheredFromRecords(scores, Contenders::Method::kFollow), plain_literal)
+      << what << ", from records, followed";
+  ASSERT_EQ(GatheredFromRecords(scores, Contenders::Method::kCount), plain_literal)
+      << what << ", from records, counted";
 }
 
 // A kind of table: its scores for a size, from a random source.
@@ -107,6 +141,11 @@ const Shape kShapes[] = {
        return float(i < n / 2 ? (i < 4 ? 50 - int(i) : 0) : Uniform(r, -3, i % 5 == 0 ? 60 : 0));
      }},
     {"Zeros", [](size_t, size_t, std::mt19937& r) { return Uniform(r, 0, 1) ? 0.0f : -0.0f; }},
+    // Quarters: some records left to be offered as they stand, the rest taken on their bits.
+    {"Quarters",
+     [](size_t, size_t, std::mt19937& r) {
+       return float(Uniform(r, -40, 40)) + 0.25f * float(Uniform(r, 0, 3));
+     }},
     {"ZerosAndOnes",
      [](size_t, size_t, std::mt19937& r) {
        const int roll = Uniform(r, 0, 3);
@@ -184,6 +223,7 @@ TEST_P(LargeTableTest, MatchTheFullSort) {
   EXPECT_EQ(Gathered(scores, Contenders::Method::kChoose), full);
   EXPECT_EQ(Gathered(scores, Contenders::Method::kFollow), full);
   EXPECT_EQ(Gathered(scores, Contenders::Method::kCount), full);
+  EXPECT_EQ(GatheredFromRecords(scores, Contenders::Method::kChoose), full);
 }
 
 float TiedAtTenth(size_t i, std::mt19937& random) {
