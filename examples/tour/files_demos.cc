@@ -21,7 +21,10 @@ namespace tour {
 
 namespace {
 
-void Line(int row, std::string_view text) { scrnutil::PrintAt(row, 4, 15, kBackdropBg, text); }
+void Line(int row, std::string_view text) {
+  int16_t column = 4;
+  scrnutil::PrintAt(row, column, 15, kBackdropBg, text);
+}
 
 // A name from the table, without the blanks that pad it.
 std::string NameOf(const biosutil::DirTable& table, int16_t row) {

@@ -35,7 +35,10 @@ void ShowPick(int16_t choice, const std::vector<std::string>& items) {
                                items[static_cast<size_t>(choice)]);
 }
 
-void Line(int row, std::string_view text) { scrnutil::PrintAt(row, 8, 15, kBackdropBg, text); }
+void Line(int row, std::string_view text) {
+  int16_t column = 8;
+  scrnutil::PrintAt(row, column, 15, kBackdropBg, text);
+}
 
 // The text the pagers show.
 std::vector<std::string> AboutLines() {
@@ -234,12 +237,14 @@ void BitsDemo() {
     if (typed) break;
     // Refused: nothing is guessed from a text that is not such a number.
     scrnutil::ErrorBeep();
-    scrnutil::PrintAt(6, 8, 14, kBackdropBg, std::string(70, ' '));
+    int16_t left = 8;
+    scrnutil::PrintAt(6, left, 14, kBackdropBg, std::string(70, ' '));
     std::string shown = text.substr(0, text.find_last_not_of(' ') + 1);
-    scrnutil::PrintAt(6, 8, 14, kBackdropBg,
+    scrnutil::PrintAt(6, left, 14, kBackdropBg,
                       "Refused: \"" + shown + "\" is not a whole number from -32768 to 65535");
   }
-  scrnutil::PrintAt(6, 8, 14, kBackdropBg, std::string(70, ' '));
+  int16_t left = 8;
+  scrnutil::PrintAt(6, left, 14, kBackdropBg, std::string(70, ' '));
   // 32768 to 65535 keep their 16 bits and read back as negative words.
   const auto value = static_cast<int16_t>(static_cast<uint16_t>(*typed));
 

@@ -14,7 +14,10 @@ namespace tour {
 
 namespace {
 
-void Line(int row, std::string_view text) { scrnutil::PrintAt(row, 8, 15, kBackdropBg, text); }
+void Line(int row, std::string_view text) {
+  int16_t column = 8;
+  scrnutil::PrintAt(row, column, 15, kBackdropBg, text);
+}
 
 std::string Hex(int16_t value) {
   char text[8];
@@ -76,8 +79,7 @@ void SystemInfoDemo() {
     Line(10, std::string("GetVerify       ") + (verify == 1 ? "1 (on) " : "0 (off)"));
     const std::string key = scrnutil::WaitKey();
     if (key != "v" && key != "V") break;
-    int16_t state = verify == 1 ? 0 : 1;
-    biosutil::SetVerify(state);
+    biosutil::SetVerify(verify == 1 ? 0 : 1);
   }
   ShowResult("DOS " + version + ", " + Number(kilobytes) + " KB, video mode " + Number(mode) +
              ", verify " + (verify == 1 ? "on" : "off"));
@@ -86,9 +88,9 @@ void SystemInfoDemo() {
 void PrinterDemo() {
   Help("P prints this screen   Enter finishes   Esc goes back");
   Escape(EscapeKey::kGoesBack);
-  int16_t port = 1, status = 0, ready = 0;
-  biosutil::PrinterStatus(port, status);
-  biosutil::PrinterReady(port, ready);
+  int16_t status = 0, ready = 0;
+  biosutil::PrinterStatus(1, status);
+  biosutil::PrinterReady(1, ready);
   const char* sink = std::getenv("DOS_PRINTER");
   Line(4, "PrinterStatus   port 1: " + Hex(status) + " (" + PrinterMeaning(status) + ")");
   Line(5, "PrinterReady    " + Number(ready));
@@ -101,7 +103,7 @@ void PrinterDemo() {
     return;
   }
   biosutil::PrintScreen();
-  biosutil::PrinterStatus(port, status);
+  biosutil::PrinterStatus(1, status);
   if (status == 0) {
     ShowResult("PrintScreen sent the 25 rows to the printer");
   } else {

@@ -324,14 +324,16 @@ void Backdrop(std::string_view heading, std::string_view help) {
   runtime::ClearScreen();
   scrnutil::FastPrint(std::string(80, ' '), 25, 1, 0x07);
   runtime::MoveCursor(std::nullopt, std::nullopt, 0);
-  scrnutil::PrintAt(1, 1, 0, 7, std::string(80, ' '));
+  int16_t left = 1;
+  scrnutil::PrintAt(1, left, 0, 7, std::string(80, ' '));
   int16_t centre = 0;
   scrnutil::PrintAt(1, centre, 0, 7, heading);
   Help(help);
 }
 
 void Help(std::string_view text) {
-  scrnutil::PrintAt(kHelpRow, 1, 14, kBackdropBg, std::string(80, ' '));
+  int16_t left = 1;
+  scrnutil::PrintAt(kHelpRow, left, 14, kBackdropBg, std::string(80, ' '));
   if (text.empty()) return;
   int16_t centre = 0;
   scrnutil::PrintAt(kHelpRow, centre, 14, kBackdropBg, text);

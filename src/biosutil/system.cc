@@ -25,10 +25,10 @@ int16_t Digit(const std::string& bits, int bit) {
 }
 
 // The status value of INT 17h function 02h for `port`, as PrinterStatus returns it.
-int16_t PrinterValue(int16_t port) {
+int16_t PrinterValue(int port) {
   RegisterSetEx regs;
   regs.ax = 0x0200;
-  regs.dx = RegisterField(RegisterWord(port) - 1u);
+  regs.dx = RegisterField(static_cast<unsigned>(port) - 1u);
   int16_t number = kPrinterInterrupt;
   CallInterruptEx(number, regs, regs);
   return RegisterField((RegisterWord(regs.ax) & 0x3800u) ^ 0x1000u);
@@ -77,7 +77,7 @@ void GetVerify(int16_t& state) {
   state = LowByte(regs.ax);
 }
 
-void SetVerify(int16_t& state) {
+void SetVerify(int state) {
   RegisterSet regs;
   regs.ax = state == 1 ? 0x2E01 : 0x2E00;
   int16_t number = kDosInterrupt;
@@ -101,11 +101,9 @@ void VideoAdapter(int16_t& type) {
   type = static_cast<int16_t>((regs.ax & 0x30) / 16);
 }
 
-void PrinterStatus(int16_t& port, int16_t& status) { status = PrinterValue(port); }
+void PrinterStatus(int port, int16_t& status) { status = PrinterValue(port); }
 
-void PrinterReady(int16_t& port, int16_t& ready) {
-  ready = PrinterValue(port) == kNotSelected ? 0 : 1;
-}
+void PrinterReady(int port, int16_t& ready) { ready = PrinterValue(port) == kNotSelected ? 0 : 1; }
 
 void PrintScreen() {
   RegisterSet regs;

@@ -37,7 +37,8 @@ void Marquee(int row, int16_t& column, int fg, int bg, std::string_view text) {
     k = k + 1 > length ? 1 : k + 1;
     std::string shown(text.substr(std::min(k - 1, length)));
     shown += text.substr(0, std::min(k - 1, length));
-    PrintAt(row, start, fg, bg, shown);
+    auto at = static_cast<int16_t>(start);
+    PrintAt(row, at, fg, bg, shown);
     Pause(kStep);
     if (!runtime::ReadKey().empty()) return;
   }

@@ -63,7 +63,10 @@ void MenuBar(int top, int left, int style, int entry_fg, int frame_fg, int bg,
 
   choice = 1;
   DrawBox(top, left, top + 2, right, style, frame_fg, bg, "");
-  if (!prompt.empty()) PrintAt(top, left + 2, frame_fg, bg, prompt);
+  if (!prompt.empty()) {
+    auto column = static_cast<int16_t>(left + 2);
+    PrintAt(top, column, frame_fg, bg, prompt);
+  }
   DrawEntries(top, left, entry_fg, bg, table, choice);
 
   for (;;) {

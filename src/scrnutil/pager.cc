@@ -78,14 +78,16 @@ class Pager final : public ScrollList {
   void StepDown() override {
     ++first_;
     ScrollRows(1, "");
-    PrintAt(bottom_ - 1, left_ + 1, text_fg_, bg_, RowText(first_ + visible_ - 1));
+    auto column = static_cast<int16_t>(left_ + 1);
+    PrintAt(bottom_ - 1, column, text_fg_, bg_, RowText(first_ + visible_ - 1));
     UpdateThumb();
   }
 
   void StepUp() override {
     --first_;
     ScrollRows(-1, "");
-    PrintAt(top_ + 1, left_ + 1, text_fg_, bg_, RowText(first_));
+    auto column = static_cast<int16_t>(left_ + 1);
+    PrintAt(top_ + 1, column, text_fg_, bg_, RowText(first_));
     UpdateThumb();
   }
 

@@ -16,11 +16,6 @@ void PrintAt(int row, int16_t& column, int fg, int bg, std::string_view text) {
   runtime::PrintText(text);
 }
 
-void PrintAt(int row, int column, int fg, int bg, std::string_view text) {
-  auto kept = static_cast<int16_t>(static_cast<uint16_t>(column));
-  PrintAt(row, kept, fg, bg, text);
-}
-
 void WaitSeconds(int seconds) {
   if (seconds <= 0) return;
   float target = runtime::Clock() + static_cast<float>(seconds);

@@ -66,8 +66,10 @@ void ScrollList::Move(const std::string& key) {
 }
 
 void ScrollList::PrintRows(int fg) const {
-  for (int i = 1; i <= visible_; ++i)
-    PrintAt(top_ + i, left_ + 1, fg, bg_, RowText(first_ + i - 1));
+  for (int i = 1; i <= visible_; ++i) {
+    auto column = static_cast<int16_t>(left_ + 1);
+    PrintAt(top_ + i, column, fg, bg_, RowText(first_ + i - 1));
+  }
 }
 
 void ScrollList::ScrollRows(int direction, std::string_view text) const {
@@ -75,7 +77,10 @@ void ScrollList::ScrollRows(int direction, std::string_view text) const {
 }
 
 void ScrollList::UpdateThumb() {
-  if (thumb_row_ != 0) PrintAt(top_ + thumb_row_, right_ - 1, thumb_fg_, bg_, " ");
+  if (thumb_row_ != 0) {
+    auto column = static_cast<int16_t>(right_ - 1);
+    PrintAt(top_ + thumb_row_, column, thumb_fg_, bg_, " ");
+  }
   const int at = Position();
   if (at == 1) {
     glyph_ = count_ == 1 ? 0 : 1;
@@ -88,7 +93,8 @@ void ScrollList::UpdateThumb() {
 
 void ScrollList::DrawThumb(int fg) const {
   if (thumb_row_ == 0) return;
-  PrintAt(top_ + thumb_row_, right_ - 1, fg, bg_, std::string(1, kThumbGlyphs[glyph_]));
+  auto column = static_cast<int16_t>(right_ - 1);
+  PrintAt(top_ + thumb_row_, column, fg, bg_, std::string(1, kThumbGlyphs[glyph_]));
 }
 
 }  // namespace tarnvex::scrnutil

@@ -120,9 +120,7 @@ TEST_F(SystemTest, VerifyIsOnOnlyForExactlyOne) {
                                       {-1, 0},
                                       {1, 1},
                                       {257, 0}}) {
-    int16_t given = set;
-    biosutil::SetVerify(given);
-    EXPECT_EQ(given, set);
+    biosutil::SetVerify(set);
     biosutil::GetVerify(state);
     EXPECT_EQ(state, expected) << "after SetVerify " << set;
   }
@@ -173,12 +171,10 @@ TEST_P(PrinterStatusTest, ReportsTheStateOfThePort) {
     biosutil::PrintScreen();
     EXPECT_EQ(machine.memory.ReadByte(pc::kPrintScreenSegment, 0), c.print_screen_status);
   }
-  int16_t port = c.port;
   int16_t status = -1;
   int16_t ready = -1;
-  biosutil::PrinterStatus(port, status);
-  biosutil::PrinterReady(port, ready);
-  EXPECT_EQ(port, c.port);
+  biosutil::PrinterStatus(c.port, status);
+  biosutil::PrinterReady(c.port, ready);
   EXPECT_EQ(status, c.status);
   EXPECT_EQ(ready, c.ready);
 }

@@ -59,7 +59,8 @@ TEST_F(PrintAtTest, CentredColumnIsKeptForTheNextCall) {
 }
 
 TEST_F(PrintAtTest, LeavesConsoleColoursSet) {
-  scrnutil::PrintAt(2, 2, 10, 6, "a");
+  int16_t column = 2;
+  scrnutil::PrintAt(2, column, 10, 6, "a");
   runtime::PrintText("b");
   EXPECT_EQ(RowBytes(machine.memory, 2, 2, 3), "ab");
   EXPECT_EQ(CellAttr(machine.memory, 2, 3), 0x6A);

@@ -24,7 +24,7 @@ void MemorySize(int16_t& kilobytes);
 void GetVerify(int16_t& state);
 // Turns DOS's write verification on for a state of exactly 1 and off for any other value.
 // (INT 21h function 2Eh.)
-void SetVerify(int16_t& state);
+void SetVerify(int state);
 
 // The video mode (3 for 80-column colour text, 7 for monochrome), the number of text
 // columns and the active display page. (INT 10h function 0Fh.)
@@ -37,10 +37,10 @@ void VideoAdapter(int16_t& type);
 // The state of parallel printer `port` (1 is the first, LPT1): status = 0 for a printer that
 // is selected, reports no error and has paper; otherwise the sum of 0800h (I/O error), 1000h
 // (not selected) and 2000h (out of paper). (INT 17h function 02h.)
-void PrinterStatus(int16_t& port, int16_t& status);
+void PrinterStatus(int port, int16_t& status);
 // ready = 0 when the printer's status is exactly 1000h (not selected and nothing else), 1 for
 // every other status, those with an I/O error or without paper included.
-void PrinterReady(int16_t& port, int16_t& ready);
+void PrinterReady(int port, int16_t& ready);
 
 // Asks the BIOS to print the text screen. (INT 05h.)
 void PrintScreen();

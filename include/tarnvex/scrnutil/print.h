@@ -8,10 +8,9 @@
 namespace tarnvex::scrnutil {
 
 // Prints text in fg on bg at (row, column). Column 0 centres on column 40, -c centres on
-// column c; the computed column is written back into the caller's variable.
+// column c; the computed column is written back into the caller's variable (a column of 1 or
+// more is left as it is).
 void PrintAt(int row, int16_t& column, int fg, int bg, std::string_view text);
-// The same for a column the caller does not keep.
-void PrintAt(int row, int column, int fg, int bg, std::string_view text);
 // Busy-waits on the run-time clock for `seconds`, across midnight. Zero or a negative count
 // returns at once.
 void WaitSeconds(int seconds);
