@@ -15,6 +15,27 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
+# The CMake files name nothing of this machine (a library, the build or the prefix by its
+# absolute path): every path in them is found where the package is used, or lies under the
+# prefix they compute from where they lie.
+file(GLOB_RECURSE cmake_files ${prefix}/*.cmake)
+if(NOT cmake_files)
+  message(FATAL_ERROR "no CMake package under ${prefix}")
+endif()
+foreach(cmake_file IN LISTS cmake_files)
+  file(READ ${cmake_file} text)
+  string(REGEX MATCHALL "(^|[\"';:> (])/[A-Za-z0-9_.+-]+(/[^\"';) \n]*)?" absolute "${text}")
+  foreach(machine_path IN ITEMS ${BUILD_DIR} ${SOURCE_DIR} ${prefix})
+    string(FIND "${text}" "${machine_path}" at)
+    if(NOT at EQUAL -1)
+      list(APPEND absolute ${machine_path})
+    endif()
+  endforeach()
+  if(absolute)
+    message(FATAL_ERROR "${cmake_file} names absolute paths: ${absolute}")
+  endif()
+endforeach()
+
 # The CMake package.
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/consumer -B ${WORK_DIR}/cmake-build
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
