@@ -27,6 +27,19 @@ set(TV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TarnvexUtils)
 
 install(TARGETS ${TV_INSTALLED_LIBRARIES} EXPORT TarnvexUtilsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The installed archives lose their debugging data (tens of megabytes, naming this machine's
+# build paths); their symbols stay, so programs link against them as before. A plain
+# `cmake --install` does this too, not only `--strip`, which leaves static libraries alone.
+if(CMAKE_STRIP)
+  foreach(library IN LISTS TV_INSTALLED_LIBRARIES)
+    install(CODE "
+      set(archive \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libtarnvex_${library}.a\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${archive}\" RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"could not strip the debugging data of \${archive}\")
+      endif()")
+  endforeach()
+endif()
 # The public headers, as they stand in include/tarnvex/ (the private ones in src/ stay).
 install(DIRECTORY include/tarnvex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")

@@ -51,7 +51,27 @@ execute_process(COMMAND pkg-config --cflags --libs tarnvex-utils RESULT_VARIABLE
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "pkg-config tarnvex-utils failed: ${err}")
 endif()
+if(flags MATCHES "-std=")
+  message(FATAL_ERROR "pkg-config tarnvex-utils chooses the user's C++ standard: ${flags}")
+endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
-run(${CXX} ${cxx_flags} ${SOURCE_DIR}/consumer/main.cc -o ${WORK_DIR}/pkg-consumer ${flags})
+run(${CXX} ${cxx_flags} -std=c++20 ${SOURCE_DIR}/consumer/main.cc -o ${WORK_DIR}/pkg-consumer
+    ${flags})
 run(${WORK_DIR}/pkg-consumer)
+# A program written in a later standard keeps it: main.cc asserts so when asked to.
+run(${CXX} ${cxx_flags} -std=c++23 -DTV_CONSUMER_AFTER_CXX20 ${SOURCE_DIR}/consumer/main.cc
+    -o ${WORK_DIR}/pkg-consumer-23 ${flags})
+run(${WORK_DIR}/pkg-consumer-23)
+
+# The installed archives carry no debugging data.
+file(GLOB archives ${prefix}/*/libtarnvex_*.a)
+if(NOT archives)
+  message(FATAL_ERROR "no libraries under ${prefix}")
+endif()
+foreach(archive IN LISTS archives)
+  file(STRINGS ${archive} debug_sections REGEX "\\.debug_(info|line)" LIMIT_COUNT 1)
+  if(debug_sections)
+    message(FATAL_ERROR "${archive} keeps its debugging data")
+  endif()
+endforeach()

@@ -12,6 +12,10 @@
 #include <tarnvex/scrnutil/bits.h>
 #include <tarnvex/scrnutil/pick_list.h>
 
+#ifdef TV_CONSUMER_AFTER_CXX20
+static_assert(__cplusplus > 202002L, "the consumer's own C++ standard was replaced");
+#endif
+
 using namespace tarnvex;
 
 int main() {
