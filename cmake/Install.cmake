@@ -31,9 +31,13 @@ install(TARGETS ${TV_INSTALLED_LIBRARIES} EXPORT TarnvexUtilsTargets
 # build paths); their symbols stay, so programs link against them as before. A plain
 # `cmake --install` does this too, not only `--strip`, which leaves static libraries alone.
 if(CMAKE_STRIP)
+  set(tv_archive_dir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}")
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(tv_archive_dir "${CMAKE_INSTALL_LIBDIR}")
+  endif()
   foreach(library IN LISTS TV_INSTALLED_LIBRARIES)
     install(CODE "
-      set(archive \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libtarnvex_${library}.a\")
+      set(archive \"\$ENV{DESTDIR}${tv_archive_dir}/libtarnvex_${library}.a\")
       execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${archive}\" RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
         message(FATAL_ERROR \"could not strip the debugging data of \${archive}\")
