@@ -11,6 +11,8 @@ SCRATCH ?= build/scratch
 # Under make -jN the build shares make's job slots (a -j of its own would make the inner make
 # warn and leave the jobserver); otherwise it runs JOBS at once.
 BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+# Builds only the named targets (and what they link), not the tests and benchmarks.
+BUILD_TARGETS = cmake --build --preset $(PRESET) $(BUILD_JOBS) --target
 
 all: configure
 	+cmake --build --preset $(PRESET) $(BUILD_JOBS)
@@ -30,19 +32,22 @@ build/%/.configured: $(CMAKE_INPUTS) | deps
 	@touch $@
 
 # LEXFORGE in a scratch directory, so category files land there.
-run: all
+run: configure
+	+$(BUILD_TARGETS) lexforge
 	@mkdir -p $(SCRATCH)
 	cd $(SCRATCH) && $(CURDIR)/$(BIN)/lexforge
 
 # The tour of the libraries, in the same scratch directory.
-tour: all
+tour: configure
+	+$(BUILD_TARGETS) tour
 	@mkdir -p $(SCRATCH)
 	cd $(SCRATCH) && $(CURDIR)/$(BIN)/tour
 
 # SKELDRIN on copies of the sample game files; both bulletins are shown. Each bulletin opens
 # with a clear-screen line and a cursor-home line, left out here so the second does not wipe
 # the first (and the run's own output) off the terminal.
-bulletin: all
+bulletin: configure
+	+$(BUILD_TARGETS) skeldrin
 	@rm -rf $(SCRATCH)/bulletin && mkdir -p $(SCRATCH)/bulletin
 	cp examples/tarnvex.cnf examples/player.dat $(SCRATCH)/bulletin/
 	cd $(SCRATCH)/bulletin && $(CURDIR)/$(BIN)/skeldrin
@@ -62,7 +67,8 @@ test: all
 	@set -o pipefail; ctest --preset $(PRESET) | $(CTEST_LINES)
 
 # The README's pictures in docs/, made again from the programs' screens.
-screenshots: all
+screenshots: configure
+	+$(BUILD_TARGETS) screenshots
 	tools/screenshots.sh
 
 asan: deps build/asan/.configured
@@ -91,9 +97,14 @@ fuzz:
 	@test -f build/fuzz/CMakeCache.txt || cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 
+# The build is configured for PREFIX first, so that the libraries go where GNUInstallDirs
+# puts them for it (lib/x86_64-linux-gnu under /usr on Debian, lib under /usr/local).
+# DESTDIR=... stages the install under another root, as packagers do.
 PREFIX ?= /usr/local
-install: all
-	cmake --install build/$(PRESET) --prefix $(PREFIX) --strip
+install: configure
+	@cmake --preset $(PRESET) -DCMAKE_INSTALL_PREFIX=$(abspath $(PREFIX)) >/dev/null
+	+$(BUILD_TARGETS) tarnvex_installed
+	DESTDIR=$(DESTDIR) cmake --install build/$(PRESET) --strip
 
 clean:
 	rm -rf build

@@ -1,6 +1,6 @@
-# The libraries as a package for other programs: headers, static libraries, a CMake package
-# (find_package(TarnvexUtils CONFIG) gives the targets tarnvex::<library>) and a pkg-config
-# file (tarnvex-utils), installed beside the programs and their man pages.
+# The libraries as a package for other programs: headers, static or shared libraries, a CMake
+# package (find_package(TarnvexUtils CONFIG) gives the targets tarnvex::<library>) and a
+# pkg-config file (tarnvex-utils), installed beside the programs and their man pages.
 include(CMakePackageConfigHelpers)
 
 # Every installed library, lowest first (the pkg-config file links them in the reverse order).
@@ -17,17 +17,22 @@ set(TV_INSTALLED_LIBRARIES
   biosutil_listing
 )
 
-# Installed under names of their own (libtarnvex_pc.a ...), so that they sit beside other
-# libraries in a shared prefix; the targets keep their short names.
-foreach(library IN LISTS TV_INSTALLED_LIBRARIES)
-  set_target_properties(${library} PROPERTIES OUTPUT_NAME tarnvex_${library})
-endforeach()
+# The targets are tarnvex_<library> (libtarnvex_pc.a, libtarnvex_pc.so.1 ...), exported as
+# tarnvex::<library>.
+list(TRANSFORM TV_INSTALLED_LIBRARIES PREPEND tarnvex_ OUTPUT_VARIABLE tv_installed_targets)
 
 set(TV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TarnvexUtils)
 
-install(TARGETS ${TV_INSTALLED_LIBRARIES} EXPORT TarnvexUtilsTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-# The installed archives lose their debugging data (tens of megabytes, naming this machine's
+install(TARGETS ${tv_installed_targets} EXPORT TarnvexUtilsTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# What an install needs built (`make install` builds this target and no tests).
+add_custom_target(tarnvex_installed)
+add_dependencies(tarnvex_installed ${tv_installed_targets})
+if(TARNVEX_BUILD_PROGRAMS)
+  add_dependencies(tarnvex_installed lexforge skeldrin)
+endif()
+# The installed libraries lose their debugging data (tens of megabytes, naming this machine's
 # build paths); their symbols stay, so programs link against them as before. A plain
 # `cmake --install` does this too, not only `--strip`, which leaves static libraries alone.
 if(CMAKE_STRIP)
@@ -35,9 +40,9 @@ if(CMAKE_STRIP)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
     set(tv_archive_dir "${CMAKE_INSTALL_LIBDIR}")
   endif()
-  foreach(library IN LISTS TV_INSTALLED_LIBRARIES)
+  foreach(target IN LISTS tv_installed_targets)
     install(CODE "
-      set(archive \"\$ENV{DESTDIR}${tv_archive_dir}/libtarnvex_${library}.a\")
+      set(archive \"\$ENV{DESTDIR}${tv_archive_dir}/$<TARGET_FILE_NAME:${target}>\")
       execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${archive}\" RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
         message(FATAL_ERROR \"could not strip the debugging data of \${archive}\")

@@ -4,7 +4,8 @@
 Each static library may only be used through its targets' link dependencies, but every target
 sees all of include/ and src/ as its include path, so a wrong-way include of something defined
 in a header would still build. This check reads the graph from the CMake files themselves
-(tv_layer, tv_test, add_library, add_executable and target_link_libraries calls), gives every
+(tarnvex_library, tarnvex_program_library, tarnvex_add_program, tv_test, add_library,
+add_executable and target_link_libraries calls), gives every
 tracked file the target(s) that compile it, and fails on any include of a file whose target is
 neither the includer's own nor one it depends on. A private header (src/<level>/) belongs to
 the targets that own the sources of its folder, or, failing that, of the nearest folder above
@@ -25,7 +26,8 @@ import sys
 
 SOURCE_SUFFIXES = (".cc", ".h")
 CALL_RE = re.compile(
-    r"\b(tv_layer|tv_test|add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
+    r"\b(tarnvex_library|tarnvex_program_library|tarnvex_add_program|tv_test|add_library|"
+    r"add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<(tarnvex/[^>]+)>)')
 PUBLIC_ROOT = "include/tarnvex/"
 KEYWORDS = {"SOURCES", "DEPS", "PRIVATE_DEPS", "PUBLIC", "PRIVATE", "INTERFACE", "STATIC",
@@ -54,7 +56,7 @@ def parse_targets(root, files):
             deps.setdefault(name, set())
             if call == "tv_test":  # every test binary links the shared test support
                 deps[name].add("tv_test_support")
-            # tv_layer/tv_test name their sources after SOURCES and their links after DEPS;
+            # tarnvex_*/tv_test name their sources after SOURCES and their links after DEPS;
             # add_library/add_executable list sources; target_link_libraries lists links.
             mode = "deps" if call == "target_link_libraries" else "sources"
             for word in rest:

@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "pc/internal.h"
+
 namespace tarnvex::pc {
 
 // The character a PC shows for each code page 437 byte: 0 as a blank, 1-31 and 127 as their
 // glyphs, 80h-FFh as the code page's letters, lines and symbols, FFh as a no-break space.
-extern const std::array<char32_t, 256> kCp437Characters;
+extern TARNVEX_INTERNAL const std::array<char32_t, 256> kCp437Characters;
 
 // Appends a code point as UTF-8.
-void AppendCodePoint(std::string& out, char32_t cp);
+TARNVEX_INTERNAL void AppendCodePoint(std::string& out, char32_t cp);
 
 // The UTF-8 host form of a DOS name: bytes below 80h as they are, the others as the
 // characters code page 437 shows for them.
@@ -29,7 +31,7 @@ std::string HostToDosOrUnderscores(std::string_view host_name);
 constexpr char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
-std::string AsciiUpper(std::string_view text);
+TARNVEX_INTERNAL std::string AsciiUpper(std::string_view text);
 
 // DOS's capital of a code page 437 character: a-z, and the accented letters whose capitals
 // the code page holds (e with acute to E with acute, a with diaeresis to A with diaeresis...).

@@ -7,6 +7,8 @@
 
 #include <tarnvex/pc/interrupts.h>
 
+#include "pc/internal.h"
+
 namespace tarnvex::pc {
 
 class Machine;
@@ -24,6 +26,6 @@ void DosCurrentDirectory(Machine& machine, Registers& regs);  // 47h DL, DS:SI
 // by backslashes, no drive, "" at the root), at any depth: 47h itself refuses one that
 // overruns its 64 bytes. nullopt for a letter that is no drive, or when the disk cannot say
 // where the directory is.
-std::optional<std::string> CurrentDosDirectory(Machine& machine, char letter);
+TARNVEX_INTERNAL std::optional<std::string> CurrentDosDirectory(Machine& machine, char letter);
 
 }  // namespace tarnvex::pc

@@ -3,6 +3,8 @@
 
 #include <tarnvex/pc/devices.h>
 
+#include "pc/internal.h"
+
 namespace tarnvex::host {
 
 class PosixDisk : public pc::Disk {
@@ -37,6 +39,6 @@ class PosixDisk : public pc::Disk {
 };
 
 // The one POSIX disk of the process, which every host plugs into a machine that has none.
-PosixDisk& SystemDisk();
+TARNVEX_INTERNAL PosixDisk& SystemDisk();
 
 }  // namespace tarnvex::host

@@ -1,6 +1,8 @@
 // Named temporary files of unfinished output, kept where a signal handler can remove them.
 #pragma once
 
+#include "pc/internal.h"
+
 namespace tarnvex::runtime {
 
 // Registers the temporary file `name` (a plain name, no slash, under 256 bytes) in the
@@ -11,6 +13,6 @@ int RegisterPendingFile(int dir, const char* name);
 // The file was committed or removed in the ordinary way.
 void ReleasePendingFile(int slot);
 // Removes every registered temporary file. Async-signal-safe: only unlinkat(2) is called.
-void DiscardPendingFiles();
+TARNVEX_INTERNAL void DiscardPendingFiles();
 
 }  // namespace tarnvex::runtime

@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <span>
 
+#include "pc/internal.h"
+
 namespace tarnvex::runtime {
 
 // The cells of the active text buffer (colour or monochrome, as the equipment word selects),
 // row by row, each a character byte and then its attribute: 4000 bytes. They are the screen
 // the console services print on and the terminal shows.
-std::span<uint8_t> ScreenCells();
+TARNVEX_INTERNAL std::span<uint8_t> ScreenCells();
 // The screen's width in columns, as the BIOS data area gives it (80).
-uint16_t ScreenWidth();
+TARNVEX_INTERNAL uint16_t ScreenWidth();
 // The colours the console prints in (SetColor's), as a cell attribute.
-uint8_t TextAttribute();
+TARNVEX_INTERNAL uint8_t TextAttribute();
 
 // The attribute of a cell that a routine draws in foreground fg on background bg: background
 // (0-7; higher ones count as their low three bits) times 16 plus foreground. A foreground of
