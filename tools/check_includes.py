@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Holds every #include of the tracked sources to the CMake target graph.
 
-Each static library may only be used through its targets' link dependencies, but every target
-sees all of include/ and src/ as its include path, so a wrong-way include of something defined
-in a header would still build. This check reads the graph from the CMake files themselves
-(tarnvex_library, tarnvex_program_library, tarnvex_add_program, tv_test, add_library,
-add_executable and target_link_libraries calls), gives every
-tracked file the target(s) that compile it, and fails on any include of a file whose target is
-neither the includer's own nor one it depends on. A private header (src/<level>/) belongs to
-the targets that own the sources of its folder, or, failing that, of the nearest folder above
-it; a public one (include/tarnvex/<layer>/name.h) to the target that compiles its name.cc
-(src/<layer>/name.cc first, else the one src/*/name.cc), else to the owner of src/<layer>/.
+Each library may only be used through its targets' link dependencies, but every target of the
+tree sees all of include/ and src/ as its include path, so a wrong-way include of something
+defined in a header would still build. This check reads the graph from the CMake files
+themselves (tarnvex_library, tarnvex_program_library, tarnvex_add_program, tv_test,
+add_library, add_executable and target_link_libraries calls; a library goes by the name its
+tarnvex_library call gives, pc for tarnvex::pc), gives every tracked file the target(s) that
+compile it, and fails on any include of a file whose target is neither the includer's own nor
+one it depends on. A private header (src/<level>/) belongs to the targets that own the sources
+of its folder, or, failing that, of the nearest folder above it; a public one
+(include/tarnvex/<layer>/name.h) to the target that compiles its name.cc (src/<layer>/name.cc
+first, else the one src/*/name.cc), else to the owner of src/<layer>/.
 Public headers may include only public headers, so that the installed set is closed. It also
 fails if the target graph has a cycle. Run from anywhere in the repository; exit status 1 on a
 broken rule, with one line per forbidden include: file:line: the edge and why.
@@ -30,6 +31,9 @@ CALL_RE = re.compile(
     r"add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<(tarnvex/[^>]+)>)')
 PUBLIC_ROOT = "include/tarnvex/"
+# Projects of someone else's that take the tree in as a subproject, with target names of
+# their own (their pc and host are not ours); their sources use only the public headers.
+FOREIGN_PROJECTS = ("tests/install/parent/",)
 KEYWORDS = {"SOURCES", "DEPS", "PRIVATE_DEPS", "PUBLIC", "PRIVATE", "INTERFACE", "STATIC",
             "SHARED", "OBJECT"}
 
@@ -43,7 +47,8 @@ def tracked_files(root):
 def parse_targets(root, files):
     """Returns (sources of each target, dependencies of each target), from the CMake files."""
     sources, deps = {}, {}
-    for cmake_file in (f for f in files if os.path.basename(f) == "CMakeLists.txt"):
+    for cmake_file in (f for f in files if os.path.basename(f) == "CMakeLists.txt"
+                       and not f.startswith(FOREIGN_PROJECTS)):
         folder = os.path.dirname(cmake_file)
         with open(os.path.join(root, cmake_file), encoding="utf-8") as f:
             text = re.sub(r"#[^\n]*", "", f.read())
