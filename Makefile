@@ -1,4 +1,5 @@
-# Front door of the build: make, make run, make test, make asan, make bench, make lint, make fuzz.
+# Front door of the build: make, make run, make test, make asan, make bench, make lint, make fuzz,
+# make docs, make deb.
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory
 PRESET ?= dev
@@ -6,7 +7,8 @@ JOBS ?= $(shell nproc)
 BIN := build/bin
 SCRATCH ?= build/scratch
 
-.PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean screenshots
+.PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean screenshots \
+  docs deb
 
 # Under make -jN the build shares make's job slots (a -j of its own would make the inner make
 # warn and leave the jobserver); otherwise it runs JOBS at once.
@@ -90,6 +92,26 @@ fuzz:
 	@tools/deps.sh fuzz
 	@test -f build/fuzz/CMakeCache.txt || cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
+
+# The Debian packages (cmake/Package.cmake) from a build of their own: Release, for /usr,
+# without tests or benchmarks, compiled with Debian's build flags (hardened) and linking the
+# system's shared C++ run-time and terminfo as a Debian package does. The packages land in
+# build/deb/; lintian checks them, and tests/package/deb_test.sh unpacks them into a scratch
+# root and runs and builds against what they hold. DEB_MAINTAINER sets their Maintainer field.
+DEB_BUILD := build/deb
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb:
+	@tools/deps.sh package
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DTV_BUILD_TESTS=OFF -DTV_BUILD_BENCH=OFF -DTV_STATIC_RUNTIME=OFF \
+	  $(if $(DEB_MAINTAINER),"-DTARNVEX_PACKAGE_MAINTAINER=$(DEB_MAINTAINER)") \
+	  "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)" \
+	  "-DCMAKE_SHARED_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)" >/dev/null
+	+cmake --build $(DEB_BUILD) $(BUILD_JOBS)
+	cd $(DEB_BUILD) && rm -f *.deb && \
+	  SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || date +%s) cpack -G DEB
+	tests/package/deb_test.sh $(DEB_BUILD)
 
 PREFIX ?= /usr/local
 install: all

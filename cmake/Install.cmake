@@ -26,7 +26,7 @@ endforeach()
 set(TV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TarnvexUtils)
 
 install(TARGETS ${TV_INSTALLED_LIBRARIES} EXPORT TarnvexUtilsTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 # The installed archives lose their debugging data (tens of megabytes, naming this machine's
 # build paths); their symbols stay, so programs link against them as before. A plain
 # `cmake --install` does this too, not only `--strip`, which leaves static libraries alone.
@@ -41,21 +41,22 @@ if(CMAKE_STRIP)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${archive}\" RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
         message(FATAL_ERROR \"could not strip the debugging data of \${archive}\")
-      endif()")
+      endif()" COMPONENT dev)
   endforeach()
 endif()
 # The public headers, as they stand in include/tarnvex/ (the private ones in src/ stay).
-install(DIRECTORY include/tarnvex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+install(DIRECTORY include/tarnvex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
   FILES_MATCHING PATTERN "*.h")
 
-install(EXPORT TarnvexUtilsTargets NAMESPACE tarnvex:: DESTINATION ${TV_INSTALL_CMAKEDIR})
+install(EXPORT TarnvexUtilsTargets NAMESPACE tarnvex:: DESTINATION ${TV_INSTALL_CMAKEDIR}
+  COMPONENT dev)
 configure_package_config_file(cmake/TarnvexUtilsConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfig.cmake INSTALL_DESTINATION ${TV_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfigVersion.cmake
-        DESTINATION ${TV_INSTALL_CMAKEDIR})
+        DESTINATION ${TV_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # The pkg-config file finds its prefix from where it lies, so any install prefix works.
 set(TV_PC_LIBS "")
@@ -68,4 +69,4 @@ file(RELATIVE_PATH TV_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /pr
 string(REGEX REPLACE "/$" "" TV_PC_TO_PREFIX "${TV_PC_TO_PREFIX}")
 configure_file(cmake/tarnvex-utils.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tarnvex-utils.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarnvex-utils.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
