@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::biosutil {
 
 // Names and specifications are texts as DOS takes them: an optional drive and path, then a
@@ -26,51 +28,51 @@ inline constexpr int16_t kArchiveBit = 0x20;
 
 // Six characters for the bits 01h, 02h, 04h, 08h, 10h and 20h in that order: "R", "H", "S",
 // "V", "D", "A" for a set bit, "_" for a clear one ("R____A", "____D_").
-std::string AttributeText(int16_t attributes);
+TARNVEX_API std::string AttributeText(int16_t attributes);
 
 // path = the drive letter, ":\" and the current directory of that drive ("C:\",
 // "C:\GAMES\WORDS") in short names, at any depth; the drive is path's first letter, or the
 // current drive when path is "". path = "" for a drive that does not exist, or whose current
 // directory the disk cannot tell (it was removed). DOS function 47h; a directory deeper than
 // the 63 characters its buffer holds comes from the drive's own record.
-void GetCurrentDir(std::string& path);
+TARNVEX_API void GetCurrentDir(std::string& path);
 
 // Starts a search (DOS function 4Eh with the attribute mask in CX): buffer becomes a
 // FindBuffer holding the first match; err = 0 when an entry was found, 1 when none was.
 // The transfer area in force before the call is in force after it (functions 2Fh, 1Ah).
 // Normal files always match; hidden, system and directory entries when the mask has
 // their bit; a mask of 08h asks for the volume label.
-void FindFirstEntry(const std::string& file_pattern, std::string& buffer, int16_t& err,
-                    int16_t attribute_mask);
+TARNVEX_API void FindFirstEntry(const std::string& file_pattern, std::string& buffer, int16_t& err,
+                                int16_t attribute_mask);
 // The next match of the search whose state buffer holds (function 4Fh); err as above, or 2
 // (and nothing else done) when buffer is not exactly 43 bytes long. The file pattern is
 // not used: the search state is all in the buffer, so any number of searches may be open,
 // interleaved, dropped, or resumed from a copy of the buffer.
-void FindNextEntry(const std::string& file_pattern, std::string& buffer, int16_t& err,
-                   int16_t attribute_mask);
+TARNVEX_API void FindNextEntry(const std::string& file_pattern, std::string& buffer, int16_t& err,
+                               int16_t attribute_mask);
 
 // found = 1 when a normal file or a directory matches (a search with mask 10h); 0 for "".
-void FileOrDirExists(const std::string& file_pattern, int16_t& found);
+TARNVEX_API void FileOrDirExists(const std::string& file_pattern, int16_t& found);
 // found = 1 when any entry matches, hidden and system ones too (mask 3Fh); 0 for "".
-void AnyFileExists(const std::string& file_pattern, int16_t& found);
+TARNVEX_API void AnyFileExists(const std::string& file_pattern, int16_t& found);
 
 // Create, remove and enter a directory, delete a file (DOS functions 39h, 3Ah, 3Bh and 41h)
 // with the name upper-cased. ok = 1 when DOS reports success; "" gives 0 without asking.
 // DOS refuses to remove a drive's current directory or one that is not empty, and to
 // delete a read-only file. ChangeDir changes the current directory of the drive the name
 // is on, never the current drive.
-void MakeDir(const std::string& name, int16_t& ok);
-void RemoveDir(const std::string& name, int16_t& ok);
-void ChangeDir(const std::string& name, int16_t& ok);
-void DeleteFile(const std::string& name, int16_t& ok);
+TARNVEX_API void MakeDir(const std::string& name, int16_t& ok);
+TARNVEX_API void RemoveDir(const std::string& name, int16_t& ok);
+TARNVEX_API void ChangeDir(const std::string& name, int16_t& ok);
+TARNVEX_API void DeleteFile(const std::string& name, int16_t& ok);
 
 // attributes = AttributeText of the entry's attributes (DOS function 4300h), ok = 1; or
 // attributes = "" and ok = 0 when DOS cannot find it. The name is passed as it is.
-void GetAttributes(const std::string& name, std::string& attributes, int16_t& ok);
+TARNVEX_API void GetAttributes(const std::string& name, std::string& attributes, int16_t& ok);
 // Sets a file's attributes to exactly the capital letters R, H, S and A found in letters,
 // in any order among other characters (function 4301h): a missing letter clears its bit,
 // small letters do not count. ok = 0, and nothing changed, for an entry that cannot be
 // found, a directory or a volume label.
-void SetAttributes(const std::string& name, const std::string& letters, int16_t& ok);
+TARNVEX_API void SetAttributes(const std::string& name, const std::string& letters, int16_t& ok);
 
 }  // namespace tarnvex::biosutil

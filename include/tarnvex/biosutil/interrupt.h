@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::biosutil {
 
 // The segment that stands for the program's data segment in DS and ES: texts a service reads
@@ -39,9 +41,9 @@ constexpr uint8_t HighByte(int16_t field) { return static_cast<uint8_t>(Register
 // and ES as kDataSegment); AX to SI and FLAGS are stored back, and out's DI is left alone.
 // A number the machine has no service for returns the registers as they went in. `in` and
 // `out` may be the same record.
-void CallInterrupt(int16_t& number, const RegisterSet& in, RegisterSet& out);
+TARNVEX_API void CallInterrupt(int16_t& number, const RegisterSet& in, RegisterSet& out);
 // As CallInterrupt, with DS and ES loaded from `in` and stored into `out`; a field of -1
 // stands for the program's data segment (kDataSegment).
-void CallInterruptEx(int16_t& number, const RegisterSetEx& in, RegisterSetEx& out);
+TARNVEX_API void CallInterruptEx(int16_t& number, const RegisterSetEx& in, RegisterSetEx& out);
 
 }  // namespace tarnvex::biosutil

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::biosutil {
 
 // One found entry, decoded.
@@ -28,7 +30,7 @@ using DirTable = std::vector<DirRow>;
 // 22-23 as hours (bits 11-15, 12-hour with "am"/"pm", 0 shown as 12), minutes and two-second
 // units; date word 24-25 as year from 1980 (bits 9-15), month and day; size 26-29 as a
 // signed 32-bit number; name from byte 30 up to its NUL.
-void ParseDirEntry(const std::string& buffer, DirEntry& entry);
+TARNVEX_API void ParseDirEntry(const std::string& buffer, DirEntry& entry);
 
 // Lists the entries a search for path (mask 3Fh) finds whose attributes pass filter into
 // rows 1 to count of table. Each capital letter of filter selects entries: "N" those with
@@ -40,7 +42,8 @@ void ParseDirEntry(const std::string& buffer, DirEntry& entry);
 // count 0: no other directory is ever listed in its place. The table grows to hold every row; rows
 // beyond count are left as they were, and a path with no match leaves the table alone with count 0.
 // A listing stops at 32767 rows, the most a 16-bit count can hold.
-void ScanDirectory(std::string& path, DirTable& table, const std::string& filter, int16_t& count);
+TARNVEX_API void ScanDirectory(std::string& path, DirTable& table, const std::string& filter,
+                               int16_t& count);
 
 // Offers the rows of table before its first empty name in a ListChooser window (top to
 // style, choice and marks go to ListChooser as they are). mode picks the line format:
@@ -52,7 +55,8 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
 // last 7 digits when longer), "  <DIR>" for a directory and "  <VOL>" for a volume label.
 // visible is lowered to the number of lines when larger. A table whose first row has no
 // name shows nothing, and choice and marks keep their values.
-void DirectoryChooser(int top, int left, int item_fg, int frame_fg, int bg, int style, int mode,
-                      int16_t& visible, const DirTable& table, int16_t& choice, std::string& marks);
+TARNVEX_API void DirectoryChooser(int top, int left, int item_fg, int frame_fg, int bg, int style,
+                                  int mode, int16_t& visible, const DirTable& table,
+                                  int16_t& choice, std::string& marks);
 
 }  // namespace tarnvex::biosutil

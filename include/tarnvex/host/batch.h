@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <tarnvex/export.h>
 #include <tarnvex/host/host.h>
 #include <tarnvex/host/palette.h>
 #include <tarnvex/pc/memory.h>
@@ -19,7 +20,7 @@ class SignalGuard;
 // otherwise, and on a terminal too when NO_COLOR is set (not empty) or TERM is unset or dumb. Keys:
 // none ever arrive. Tones are silent and take no time. While it lives, SIGINT, SIGTERM, SIGHUP and
 // the like discard unfinished output files before ending the process.
-class Batch : public Host {
+class TARNVEX_API Batch : public Host {
  public:
   explicit Batch(std::FILE* out = stdout);
   ~Batch() override;
@@ -48,6 +49,6 @@ class Batch : public Host {
 
 // Flushes standard output; returns 0, or the errno of a write that failed, so a program
 // that printed its help to a full disk can say so rather than end with status 0.
-int FlushStandardOutput();
+TARNVEX_API int FlushStandardOutput();
 
 }  // namespace tarnvex::host

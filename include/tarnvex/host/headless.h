@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <tarnvex/export.h>
 #include <tarnvex/host/host.h>
 #include <tarnvex/pc/keyboard.h>
 
@@ -11,7 +12,7 @@ namespace tarnvex::host {
 
 // Thrown when the program waits for a key and the script has none left, so a test that
 // forgot a key fails instead of spinning forever.
-struct ScriptExhausted {};
+struct TARNVEX_API ScriptExhausted {};
 
 struct ToneRecord {
   int hertz;
@@ -19,7 +20,7 @@ struct ToneRecord {
   friend bool operator==(const ToneRecord&, const ToneRecord&) = default;
 };
 
-class Headless : public Host {
+class TARNVEX_API Headless : public Host {
  public:
   // The clock starts at `start_seconds` after midnight and moves by `step` seconds at every
   // idle poll and every clock reading, so waiting loops end in no real time.

@@ -1,6 +1,7 @@
 // What every host is: the four devices of the PC in one object, plugged in by one call.
 #pragma once
 
+#include <tarnvex/export.h>
 #include <tarnvex/pc/devices.h>
 
 namespace tarnvex::pc {
@@ -10,7 +11,10 @@ class Machine;
 namespace tarnvex::host {
 
 // A host serves as the machine's display, keyboard, clock and speaker at once.
-class Host : public pc::Display, public pc::KeySource, public pc::ClockSource, public pc::Speaker {
+class TARNVEX_API Host : public pc::Display,
+                         public pc::KeySource,
+                         public pc::ClockSource,
+                         public pc::Speaker {
  public:
   // This host as each of the machine's devices, to plug in with others of another host
   // (a key source that filters this one's keys, a display that records frames).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include <tarnvex/export.h>
 #include <tarnvex/pc/memory.h>
 
 namespace tarnvex::host {
@@ -42,12 +43,12 @@ struct Style {
 // The style of a cell with attribute `attr` on the given adapter, at the terminal's depth.
 // Colour: bits 0-3 foreground, 4-6 background, 7 blink. Monochrome: the MDA's normal,
 // bright, underline, reverse and invisible attributes.
-Style StyleOf(uint8_t attr, pc::Adapter adapter, ColourDepth depth);
+TARNVEX_API Style StyleOf(uint8_t attr, pc::Adapter adapter, ColourDepth depth);
 
 // Appends the SGR sequence that changes the terminal's pen from `from` to `to`; with no
 // `from` (the pen is unknown) the sequence starts from a reset. Appends nothing when equal.
 // At depth k16 the colours go by value when `exact` says the terminal can take them.
-void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth depth,
-               ExactColours exact = ExactColours::kNone);
+TARNVEX_API void AppendSgr(std::string& out, const Style* from, const Style& to, ColourDepth depth,
+                           ExactColours exact = ExactColours::kNone);
 
 }  // namespace tarnvex::host

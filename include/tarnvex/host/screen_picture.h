@@ -4,24 +4,25 @@
 
 #include <string>
 
+#include <tarnvex/export.h>
 #include <tarnvex/pc/memory.h>
 
 namespace tarnvex::host {
 
 // Rows top..bottom, columns left..right (1-based, inclusive) of the active text buffer as
 // UTF-8 lines joined by '\n', CP437 glyphs shown as their Unicode characters.
-std::string ScreenText(const pc::Memory& memory, int top = 1, int left = 1, int bottom = 25,
-                       int right = 80);
+TARNVEX_API std::string ScreenText(const pc::Memory& memory, int top = 1, int left = 1,
+                                   int bottom = 25, int right = 80);
 // The same rectangle as a colour map: one character per cell, the attribute's foreground as
 // a hex digit, or "fg/bg" pairs when `with_background` (e.g. "1/7" per cell, blank-joined).
-std::string ScreenColours(const pc::Memory& memory, int top, int left, int bottom, int right,
-                          bool with_background = true);
+TARNVEX_API std::string ScreenColours(const pc::Memory& memory, int top, int left, int bottom,
+                                      int right, bool with_background = true);
 // Character and attribute of one cell.
-int CellChar(const pc::Memory& memory, int row, int column);
-int CellAttr(const pc::Memory& memory, int row, int column);
+TARNVEX_API int CellChar(const pc::Memory& memory, int row, int column);
+TARNVEX_API int CellAttr(const pc::Memory& memory, int row, int column);
 // The CP437 byte string of one row segment.
-std::string RowBytes(const pc::Memory& memory, int row, int left = 1, int right = 80);
+TARNVEX_API std::string RowBytes(const pc::Memory& memory, int row, int left = 1, int right = 80);
 // UTF-8 for a CP437 byte, as the tests expect it to be drawn.
-std::string Cp437ToUtf8(unsigned char c);
+TARNVEX_API std::string Cp437ToUtf8(unsigned char c);
 
 }  // namespace tarnvex::host

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include <tarnvex/export.h>
 #include <tarnvex/host/host.h>
 #include <tarnvex/host/no_terminal.h>
 #include <tarnvex/pc/memory.h>
@@ -18,7 +19,7 @@ namespace tarnvex::host {
 
 // Keys that arrive while a tone sounds cut it short and go into the keyboard buffer that the
 // last poll was given, so that buffer must live as long as the terminal is polled.
-class Terminal : public Host {
+class TARNVEX_API Terminal : public Host {
  public:
   // Opens the terminal on standard input/output: raw mode, alternate screen, signal
   // handlers that restore the terminal on every end. Throws NoTerminal.
@@ -39,9 +40,9 @@ using FullScreenRun = std::function<runtime::ProgramResult(pc::Machine& machine,
 // any, to standard error, each on a line of its own after "`name`: ". Returns the run's exit
 // status, or 1 when there is no terminal to run on (the reason on standard error) or the run
 // threw (what it threw on standard error).
-int RunFullScreen(std::string_view name, const FullScreenRun& run);
+TARNVEX_API int RunFullScreen(std::string_view name, const FullScreenRun& run);
 // The same for a program `body` run in a session of its own under the run-time's rules
 // (runtime::RunProgram).
-int RunFullScreen(std::string_view name, const std::function<void()>& body);
+TARNVEX_API int RunFullScreen(std::string_view name, const std::function<void()>& body);
 
 }  // namespace tarnvex::host

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::pc {
 
 class Memory;
 class KeyboardBuffer;
 
 // Shows the text screen. The display only reads video memory and the BIOS cursor state.
-class Display {
+class TARNVEX_API Display {
  public:
   virtual ~Display() = default;
   // Brings what the user sees up to date with memory; called at idle points and before waits.
@@ -26,7 +28,7 @@ class Display {
 };
 
 // Turns what the user types into DOS key codes in the keyboard buffer.
-class KeySource {
+class TARNVEX_API KeySource {
  public:
   virtual ~KeySource() = default;
   // Moves every key that has arrived into the buffer. `idle` says the program found the
@@ -36,7 +38,7 @@ class KeySource {
 };
 
 // The time of day.
-class ClockSource {
+class TARNVEX_API ClockSource {
  public:
   virtual ~ClockSource() = default;
   // Seconds since midnight, 0 to 86400.
@@ -44,7 +46,7 @@ class ClockSource {
 };
 
 // The PC speaker.
-class Speaker {
+class TARNVEX_API Speaker {
  public:
   virtual ~Speaker() = default;
   // Sounds `hertz` (37 to 32767) for `seconds` and returns when the tone is over.
@@ -86,7 +88,7 @@ struct DiskEntry {
 // ordinary POSIX code: paths are relative to `dir` (a directory descriptor or AT_FDCWD) and
 // `flags` are the *at() calls' own. Every call reports failure through DiskResult instead of
 // errno, so a test can plug a disk that fails at a chosen call.
-class Disk {
+class TARNVEX_API Disk {
  public:
   virtual ~Disk() = default;
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <tarnvex/export.h>
 #include <tarnvex/pc/dos_entries.h>
 #include <tarnvex/pc/interrupts.h>
 
@@ -51,12 +52,12 @@ inline void DosFail(Registers& regs, uint16_t code) {
 
 // The zero-terminated text at segment:offset, at most `limit` bytes; nullopt when no NUL
 // ends it within the limit.
-std::optional<std::string> ReadAsciiz(const Memory& memory, uint16_t segment, uint16_t offset,
-                                      size_t limit);
+TARNVEX_API std::optional<std::string> ReadAsciiz(const Memory& memory, uint16_t segment,
+                                                  uint16_t offset, size_t limit);
 
 // INT 21h: the function in AH (and AL for 43h), passed to its group (pc/dos_drives.h,
 // dos_files.h, dos_search.h, dos_system.h). An unknown one sets the carry with error 01h and
 // does nothing else.
-void DosService(Machine& machine, Registers& regs);
+TARNVEX_API void DosService(Machine& machine, Registers& regs);
 
 }  // namespace tarnvex::pc

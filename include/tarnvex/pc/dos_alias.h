@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <tarnvex/export.h>
 #include <tarnvex/pc/devices.h>
 
 namespace tarnvex::pc {
@@ -30,27 +31,28 @@ inline constexpr const char* kDosNameAttribute = "user.DOSNAME";
 // True when `name` (code page 437), upper-cased, is a DOS name as it stands: 1 to 8
 // characters, then optionally a dot and 1 to 3 more, every one a character DOS allows in a
 // name. A host name is its DOS form when it is UTF-8 of characters the code page holds.
-bool IsShortName(std::string_view name);
+TARNVEX_API bool IsShortName(std::string_view name);
 
 // The alias numbered `number` for `host_name`: BASE~N.EXT from the name's characters DOS
 // allows (others as "_"), N in decimal up to 9999999, past that a letter and six base-36
 // digits, so an alias is 8.3 at any number.
-std::string NumberedAlias(std::string_view host_name, uint64_t number);
+TARNVEX_API std::string NumberedAlias(std::string_view host_name, uint64_t number);
 // The alias drawn from `host_name` alone: up to three characters of it, "~", a letter and
 // three base-36 digits of a hash of the name and `probe`. It never has the form of a
 // numbered alias, so the two kinds never meet.
-std::string HashedAlias(std::string_view host_name, unsigned probe);
+TARNVEX_API std::string HashedAlias(std::string_view host_name, unsigned probe);
 
 // The value of an entry's alias record: the alias, the number of the directory it was given
 // in and the host name it was given to, so a record copied or moved with its file, or kept
 // across a rename, is told from a good one.
-std::string AliasRecord(std::string_view alias, ino_t directory, std::string_view host_name);
+TARNVEX_API std::string AliasRecord(std::string_view alias, ino_t directory,
+                                    std::string_view host_name);
 struct ParsedAliasRecord {
   std::string alias;
   ino_t directory = 0;
   std::string host_name;
 };
-std::optional<ParsedAliasRecord> ParseAliasRecord(std::string_view value);
+TARNVEX_API std::optional<ParsedAliasRecord> ParseAliasRecord(std::string_view value);
 
 // Gives the entries of directories their short names, and keeps them.
 //
@@ -65,7 +67,7 @@ std::optional<ParsedAliasRecord> ParseAliasRecord(std::string_view value);
 // read-only disk) the entry gets its hashed
 // alias, which every process works out alike; this process remembers every alias it has
 // given, so within a run an alias never moves and never names a second entry.
-class AliasKeeper {
+class TARNVEX_API AliasKeeper {
  public:
   // The short names of `entries` (sorted by name, without duplicates, "." and ".." left
   // out) of the directory at `path`, whose stat is `dir`; in the same order.
@@ -98,18 +100,18 @@ class AliasKeeper {
 };
 
 // The padded form of a short name, "." or "..".
-FcbName ToFcbName(std::string_view short_name);
+TARNVEX_API FcbName ToFcbName(std::string_view short_name);
 
 // The search template of the last component of a search pattern, upper-cased:
 // "*" fills the rest of its field with "?", a name longer than its field is cut (as DOS
 // cuts it), "." and ".." stand for those entries. No template for a component with a second
 // dot or a character DOS refuses in names.
-std::optional<FcbName> SearchTemplate(std::string_view pattern);
+TARNVEX_API std::optional<FcbName> SearchTemplate(std::string_view pattern);
 
 // The order of padded names, byte by byte as unsigned values.
-bool FcbBefore(const FcbName& a, const FcbName& b);
+TARNVEX_API bool FcbBefore(const FcbName& a, const FcbName& b);
 
 // "?" matches any character, the padding included; the rest must be equal.
-bool TemplateMatches(const FcbName& pattern, const FcbName& name);
+TARNVEX_API bool TemplateMatches(const FcbName& pattern, const FcbName& name);
 
 }  // namespace tarnvex::pc

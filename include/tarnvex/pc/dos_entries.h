@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <tarnvex/export.h>
 #include <tarnvex/pc/devices.h>
 #include <tarnvex/pc/dos_alias.h>
 
@@ -46,16 +47,16 @@ struct DosStamp {
 
 // The words of a broken-down time. A time before 1 January 1980 gives its first second,
 // one after 2107 the last DOS can hold (31 December 2107, 23:59:58).
-DosStamp PackStamp(const std::tm& local);
+TARNVEX_API DosStamp PackStamp(const std::tm& local);
 // The words of a host time, in local time.
-DosStamp StampOf(time_t seconds);
+TARNVEX_API DosStamp StampOf(time_t seconds);
 
 // The words of host times, as StampOf gives them, for the many entries of a listing: the zone
 // rules are asked once for each hour of the host's clock in which local time is UTC moved by
 // one offset at both ends (an hour with a change of offset or a leap second in it is asked
 // about each time). What it learnt stays until Forget, which a new search calls, so a zone
 // set by the program (TZ and tzset) counts from its next search.
-class LocalStamps {
+class TARNVEX_API LocalStamps {
  public:
   DosStamp Of(time_t seconds);
   void Forget();
@@ -76,12 +77,12 @@ class LocalStamps {
 
 // The value of the attribute record: its leading hexadecimal number ("0x22"), which other
 // tools may follow with a NUL and more data; nullopt when it holds no such number.
-std::optional<uint8_t> ParseAttributeRecord(std::string_view value);
+TARNVEX_API std::optional<uint8_t> ParseAttributeRecord(std::string_view value);
 
 // Attribute bits of entries, from the host and the attribute record. Where the file system
 // keeps no extended attributes, the bits that were set live in this store for as long as
 // the machine runs.
-class AttributeStore {
+class TARNVEX_API AttributeStore {
  public:
   // The attributes of the entry at `path` (named `name` in its directory), whose stat is
   // `st`. Directory from the host; read-only of a file from its owner's write permission;
@@ -126,7 +127,7 @@ class AttributeStore {
 // One directory as DOS lists it, in the order of its entries' padded short names, which
 // never change while the entries exist: a search resumes after the name it returned last,
 // whatever listing of the directory it finds then.
-struct DirectoryListing {
+struct TARNVEX_API DirectoryListing {
   std::vector<std::string> host_names;
   std::vector<std::string> short_names;
   std::vector<FcbName> fcb_names;
@@ -149,15 +150,15 @@ struct DirectoryListing {
 
 // The listing of the directory at `path` (stat `dir`) from its `entries`, their short names
 // given and kept by `keeper`.
-DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
-                             const struct stat& dir, std::vector<DiskEntry> entries);
+TARNVEX_API DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
+                                         const struct stat& dir, std::vector<DiskEntry> entries);
 
 // The directories and searches that programs have named, by number: the search state kept
 // in a program's transfer area names its directory and template by this number, so no
 // search holds anything here and a table entry is never freed. It also caches listings,
 // keyed on the directory's identity and modification time, so the steps of a search and
 // the names looked up in a directory do not list it again.
-class DirectoryTable {
+class TARNVEX_API DirectoryTable {
  public:
   static constexpr uint32_t kMaxDirectories = 1u << 24;
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <tarnvex/export.h>
 #include <tarnvex/pc/devices.h>
 #include <tarnvex/pc/dos_entries.h>
 
@@ -55,7 +56,7 @@ struct ResolvedName {
 // `..` never leaves a drive: above the root it stays at the root, as DOS does. It is applied
 // to the DOS path, not to the host's directories, so a symbolic link placed inside a drive
 // is followed to wherever it points and `..` after it comes back into the drive.
-class Drives {
+class TARNVEX_API Drives {
  public:
   Drives();
   static Drives FromEnvironment();
@@ -128,13 +129,13 @@ class Drives {
 };
 
 // Text for a resolver error, for run-time error messages.
-const char* NameErrorText(NameError error);
+TARNVEX_API const char* NameErrorText(NameError error);
 
 // Why DOS refuses to create an entry under the DOS name `dos_name` (an optional drive, then
 // components between backslashes or slashes), or "" when it takes the name: no component
 // but "." and ".." may hold a control byte (00h to 1Fh) or one of  " * + , : ; < = > ? [ ] |
 // ("control byte 1Bh", "character '|'"). Every service that creates or renames an entry asks
 // this one check; DOS's functions then fail with 03h (path not found).
-std::string RefusedName(std::string_view dos_name);
+TARNVEX_API std::string RefusedName(std::string_view dos_name);
 
 }  // namespace tarnvex::pc

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::pc {
 
 class Machine;
@@ -23,17 +25,17 @@ inline constexpr uint16_t kCarryFlag = 0x0001;
 
 // Issues software interrupt `number` on the machine with the given registers.
 // Returns false, changing nothing, when the machine has no service for it.
-bool Interrupt(Machine& machine, uint8_t number, Registers& regs);
+TARNVEX_API bool Interrupt(Machine& machine, uint8_t number, Registers& regs);
 
 // INT 10h, the video service: 06h/07h scroll a window up/down, 0Fh video mode.
 // Returns false for functions it does not provide.
-bool VideoService(Memory& memory, Registers& regs);
+TARNVEX_API bool VideoService(Memory& memory, Registers& regs);
 
 // INT 10h functions 06h (up) and 07h (down) on the active text buffer: the window rows
 // top..bottom, columns left..right (0-based, clipped to the screen) move by `lines`; the
 // vacated lines are blanks in `fill`. A line count of 0, or one of the window's height or
 // more, blanks the whole window.
-void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int left, int bottom,
-                  int right);
+TARNVEX_API void ScrollWindow(Memory& memory, bool up, int lines, uint8_t fill, int top, int left,
+                              int bottom, int right);
 
 }  // namespace tarnvex::pc

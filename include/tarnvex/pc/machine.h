@@ -1,6 +1,7 @@
 // The emulated PC as a whole: memory, keyboard buffer, interrupts, drives, plugged devices.
 #pragma once
 
+#include <tarnvex/export.h>
 #include <tarnvex/pc/devices.h>
 #include <tarnvex/pc/dos.h>
 #include <tarnvex/pc/dos_names.h>
@@ -11,7 +12,7 @@
 
 namespace tarnvex::pc {
 
-class Machine {
+class TARNVEX_API Machine {
  public:
   explicit Machine(Adapter adapter = Adapter::kColour) : memory(adapter) {
     drives.UseListings(&dos.directories);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <span>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::pc {
 
 inline constexpr uint32_t kMemorySize = 1u << 20;
@@ -35,7 +37,7 @@ inline constexpr uint8_t kCursorHiddenBit = 0x20;
 
 enum class Adapter { kColour, kMonochrome };
 
-class Memory {
+class TARNVEX_API Memory {
  public:
   // A fresh machine: memory zeroed, the BIOS data area set for the given adapter, both text
   // buffers blank in light grey on black.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include <tarnvex/export.h>
 #include <tarnvex/pc/devices.h>
 
 namespace tarnvex::pc {
@@ -21,7 +22,7 @@ inline constexpr uint8_t kPrinterNotBusy = 0x80;
 // How long a printer may take to accept what is sent before the send times out.
 inline constexpr std::chrono::milliseconds kPrinterWait{3000};
 
-class Printer {
+class TARNVEX_API Printer {
  public:
   // No printer: nothing is selected and nothing can be printed.
   Printer() = default;

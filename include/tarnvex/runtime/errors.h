@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::runtime {
 
 // Error numbers in the run-time's own numbering; the message names the file or value.
@@ -30,7 +32,7 @@ enum class ErrorCode {
   kPathNotFound = 76,
 };
 
-class RuntimeError : public std::runtime_error {
+class TARNVEX_API RuntimeError : public std::runtime_error {
  public:
   RuntimeError(ErrorCode code, const std::string& message)
       : std::runtime_error(message), code_(code) {}
@@ -41,24 +43,24 @@ class RuntimeError : public std::runtime_error {
 };
 
 // Thrown by EndProgram; unwinds to the program's top level (RunProgram).
-struct ProgramEnd {
+struct TARNVEX_API ProgramEnd {
   int status = 0;
   std::string message;
 };
 
-[[noreturn]] void RaiseError(ErrorCode code, const std::string& message);
+[[noreturn]] TARNVEX_API void RaiseError(ErrorCode code, const std::string& message);
 
 // The routine later run-time errors run. It receives the error and ends the program with
 // EndProgram; an empty routine restores the default error stop.
 using ErrorTrap = std::function<void(const RuntimeError&)>;
-void SetErrorTrap(ErrorTrap trap);
+TARNVEX_API void SetErrorTrap(ErrorTrap trap);
 
 // Ends the run: every open file is closed and control goes back to the caller of
 // RunProgram. A status of 0 commits output files; any other status is an abnormal end, and
 // output files still open are discarded, leaving the files they would replace untouched.
 // `message`, with a status other than 0, is why the run failed, for the caller to report: an
 // error trap that decides the status passes on the error's own message here.
-[[noreturn]] void EndProgram(int status = 0, std::string message = {});
+[[noreturn]] TARNVEX_API void EndProgram(int status = 0, std::string message = {});
 
 // How a run ended, the one way a program body's failure reaches its caller.
 struct ProgramResult {
@@ -73,6 +75,6 @@ struct ProgramResult {
 // one is set, or else is an error stop (status 1, message). Running out of memory
 // (std::bad_alloc) is the run-time error "out of memory". The file table is closed on
 // every way out. Must be called with a Session open.
-ProgramResult RunProgram(const std::function<void()>& body);
+TARNVEX_API ProgramResult RunProgram(const std::function<void()>& body);
 
 }  // namespace tarnvex::runtime

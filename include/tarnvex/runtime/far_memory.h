@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::runtime {
 
 // The far heap: conventional memory above the program's data segment (1000h) and below the
@@ -17,7 +19,7 @@ inline constexpr uint16_t kFarHeapEndSegment = 0xA000;
 // (subscript out of range); an array the heap has no room for is one too (out of memory).
 // The memory goes back to the heap when the array is destroyed; an array that outlives its
 // session gives nothing back (the heap ended with the session).
-class WordArray {
+class TARNVEX_API WordArray {
  public:
   explicit WordArray(int16_t upper_bound);
   ~WordArray();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::runtime {
 
 enum class FileMode { kInput, kOutput, kRecord };
@@ -15,56 +17,56 @@ enum class FileMode { kInput, kOutput, kRecord };
 // replaced only when the new one is closed; a device or FIFO is written in place);
 // kRecord: fixed records of record_length bytes of a regular file, read only; a missing
 // file reads as empty and is not created.
-void OpenFile(std::string_view name, int number, FileMode mode, int record_length = 0);
+TARNVEX_API void OpenFile(std::string_view name, int number, FileMode mode, int record_length = 0);
 // Before a program writes the output file `name` (or, when `name` is a directory, any file
 // in it): an interrupted replace of a commit in that directory (a process killed or a power
 // cut while closing output files) is finished or undone and what it left is removed, under
 // the directory's lock. A name that cannot be resolved is passed over (opening it will say
 // why). Failures are run-time errors; a leftover that cannot be removed is a warning.
-void RecoverOutput(std::string_view name);
+TARNVEX_API void RecoverOutput(std::string_view name);
 // The lowest file number that no open file uses (1-255); 0 when every number is in use.
-int FreeFile();
+TARNVEX_API int FreeFile();
 // Closes a file; an output file then replaces its target. Closing a closed number is a no-op.
-void CloseFile(int number);
+TARNVEX_API void CloseFile(int number);
 // Closes several files as one: output files among them replace their targets all together
 // or, when one cannot, none of them does (each target is then as it was). Catchable signals
 // wait until the replacing is done, and a commit by another program into the same
 // directories is waited for (a run-time error, file locked, past 30 seconds).
-void CloseFiles(std::initializer_list<int> numbers);
+TARNVEX_API void CloseFiles(std::initializer_list<int> numbers);
 // Writes text and CR LF.
-void WriteLine(int number, std::string_view text);
+TARNVEX_API void WriteLine(int number, std::string_view text);
 // Puts every line written so far to an output file on disk; a full disk shows here. The
 // target is still replaced only at close.
-void FlushFile(int number);
+TARNVEX_API void FlushFile(int number);
 // The next line of an input file without its line end (CR LF, LF or CR).
-std::string ReadLine(int number);
+TARNVEX_API std::string ReadLine(int number);
 // True when an input file has no data left (a Ctrl+Z byte ends the data).
-bool EndOfFile(int number);
+TARNVEX_API bool EndOfFile(int number);
 // The next item: text up to a comma or line end (a leading double quote runs to the next
 // one); as a number, the item's text through TextValue. A line or item of more than 32767
 // characters is a run-time error (string too long).
-void ReadItem(int number, std::string& item);
-void ReadItem(int number, double& item);
-void ReadItem(int number, float& item);
+TARNVEX_API void ReadItem(int number, std::string& item);
+TARNVEX_API void ReadItem(int number, double& item);
+TARNVEX_API void ReadItem(int number, float& item);
 // Record `record` (from 1) of a record file into `bytes` (record_length bytes).
-void ReadRecord(int number, int64_t record, std::string& bytes);
+TARNVEX_API void ReadRecord(int number, int64_t record, std::string& bytes);
 // Records from `record` (from 1) on, at most `count` of them and at least one when
 // `count` > 0: as many whole records as one read of the file brought in, in place in the
 // file's read window, without a copy. The view holds until the next read of this file.
-std::string_view ReadRecords(int number, int64_t record, int64_t count);
+TARNVEX_API std::string_view ReadRecords(int number, int64_t record, int64_t count);
 // Length of the file in bytes.
-int64_t FileLength(int number);
+TARNVEX_API int64_t FileLength(int number);
 
 // A run-time error (bad file name) with the reason when DOS would refuse to create a file
 // under `name`: a control byte or one of " * + , : ; < = > ? [ ] | in it. OpenFile asks the
 // same of every output file it creates.
-void CheckNewFileName(std::string_view name);
+TARNVEX_API void CheckNewFileName(std::string_view name);
 // The message of that error ("'<name>': bad file name: <reason>"), or "" for a name DOS takes.
-std::string NewFileNameRefusal(std::string_view name);
+TARNVEX_API std::string NewFileNameRefusal(std::string_view name);
 // Whether the DOS names `a` and `b` name one file that output to both would replace twice:
 // the same existing file (links followed), or two new names in one directory that differ
 // only in case, as DOS sees them. Devices and FIFOs, written in place, are never the same
 // here; nor are names that do not resolve (opening them reports why).
-bool NamesSameFile(std::string_view a, std::string_view b);
+TARNVEX_API bool NamesSameFile(std::string_view a, std::string_view b);
 
 }  // namespace tarnvex::runtime

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::runtime {
 
 // How many bytes of a name a message shows before it shortens the name.
@@ -18,9 +20,9 @@ inline constexpr size_t kShownNameBytes = 200;
 // NUL, and every byte that the locale's character set cannot show as a printable character
 // as \xHH, so nothing in a name can reach a terminal as a control sequence. A name longer
 // than kShownNameBytes shows its first bytes, then "..." and its length in bytes.
-std::string QuoteName(std::string_view name);
+TARNVEX_API std::string QuoteName(std::string_view name);
 // The same by the character set of `locale` (LC_CTYPE) rather than the environment's; with
 // no locale, every byte from 0x80 is escaped.
-std::string QuoteName(std::string_view name, locale_t locale);
+TARNVEX_API std::string QuoteName(std::string_view name, locale_t locale);
 
 }  // namespace tarnvex::runtime

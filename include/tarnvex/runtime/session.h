@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <tarnvex/export.h>
 #include <tarnvex/runtime/errors.h>
 
 namespace tarnvex::pc {
@@ -22,7 +23,7 @@ class Files;
 // While a Session exists, every run-time service works on its machine. Sessions do not
 // nest; the run-time's state (colours, open files, far heap, error trap, warnings) lives and
 // dies with it.
-class Session {
+class TARNVEX_API Session {
  public:
   explicit Session(pc::Machine& machine);
   ~Session();

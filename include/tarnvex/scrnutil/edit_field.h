@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::scrnutil {
 
 // Reads a line of text in a field of `length` characters on `row`, after `prompt` (shown from
@@ -31,7 +33,7 @@ namespace tarnvex::scrnutil {
 // form: character k belongs to screen column k, so the content follows as many filler blanks
 // as there are columns before the field. The cursor is hidden on return; prompt, glyphs and
 // field stay on the screen.
-void EditField(int row, int16_t& column, int16_t& length, int fg, int bg, std::string_view prompt,
-               std::string& text);
+TARNVEX_API void EditField(int row, int16_t& column, int16_t& length, int fg, int bg,
+                           std::string_view prompt, std::string& text);
 
 }  // namespace tarnvex::scrnutil

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::scrnutil {
 
 // Shows items[1..count] in a framed window at (top, left) built like the pager's: `visible`
@@ -29,8 +31,9 @@ namespace tarnvex::scrnutil {
 // less) nothing is drawn and no key is read: choice is 0 and marks "". The window is left on
 // the screen. Items past the end of `items` show as empty texts. At most 32767 items are
 // offered, the largest number the 16-bit choice holds: a longer list shows its first 32767.
-void ListChooser(int top, int left, int item_fg, int frame_fg, int bg, int style, int count,
-                 int16_t& visible, int width, const std::vector<std::string>& items,
-                 std::string_view title, int16_t& choice, std::string& marks);
+TARNVEX_API void ListChooser(int top, int left, int item_fg, int frame_fg, int bg, int style,
+                             int count, int16_t& visible, int width,
+                             const std::vector<std::string>& items, std::string_view title,
+                             int16_t& choice, std::string& marks);
 
 }  // namespace tarnvex::scrnutil

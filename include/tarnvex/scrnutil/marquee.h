@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::scrnutil {
 
 // Shows text centred on column `column` (0 means 40, written back) in row `row`, in fg on bg,
@@ -12,6 +14,6 @@ namespace tarnvex::scrnutil {
 // characters. Returns at the first key, which is taken from the keyboard and discarded. A start
 // column below 1 (a text twice as long as its centre column or more) becomes column 1. An empty
 // text prints nothing and still waits for a key.
-void Marquee(int row, int16_t& column, int fg, int bg, std::string_view text);
+TARNVEX_API void Marquee(int row, int16_t& column, int fg, int bg, std::string_view text);
 
 }  // namespace tarnvex::scrnutil

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::scrnutil {
 
 // Shows the entries (words separated by single blanks) in a box at (top, left) and returns
@@ -13,7 +15,7 @@ namespace tarnvex::scrnutil {
 // gives no entry at all (shorter than 2 characters) leaves nothing to choose: it is a
 // run-time error (illegal function call), raised before anything is drawn, with choice
 // unchanged.
-void MenuBar(int top, int left, int style, int entry_fg, int frame_fg, int bg,
-             std::string_view entries, std::string_view prompt, int16_t& choice);
+TARNVEX_API void MenuBar(int top, int left, int style, int entry_fg, int frame_fg, int bg,
+                         std::string_view entries, std::string_view prompt, int16_t& choice);
 
 }  // namespace tarnvex::scrnutil

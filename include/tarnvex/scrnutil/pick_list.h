@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tarnvex/export.h>
+
 namespace tarnvex::scrnutil {
 
 // A framed pop-up menu at (top, left). items[0] is the title ("" for none, else it is centred
@@ -27,8 +29,9 @@ namespace tarnvex::scrnutil {
 // and asks again. With choice -1 on entry Escape cancels here too, returning choice 0.
 //
 // The window is left on the screen. Items past the end of `items` show as empty texts.
-void PickList(int top, int left, int style, int mode, int text_fg, int frame_fg, int bg, int n,
-              const std::vector<std::string>& items, std::string_view hot_keys, int16_t& choice);
+TARNVEX_API void PickList(int top, int left, int style, int mode, int text_fg, int frame_fg, int bg,
+                          int n, const std::vector<std::string>& items, std::string_view hot_keys,
+                          int16_t& choice);
 
 // Shows prompt followed by " [ ]" at (row, column) in fg on bg, with an underline cursor
 // between the brackets, and waits for one printable key (codes 33 to 126): blank, Enter,
@@ -37,6 +40,7 @@ void PickList(int top, int left, int style, int mode, int text_fg, int frame_fg,
 // then hidden. Column 0 centres the whole line on column 40 and writes the column back; a
 // computed column below 1 (a prompt of 76 characters or more) becomes 1, and so does a column
 // below 1 that the caller passes; the caller's variable then holds 1.
-void PromptKey(int row, int16_t& column, int fg, int bg, std::string_view prompt, std::string& key);
+TARNVEX_API void PromptKey(int row, int16_t& column, int fg, int bg, std::string_view prompt,
+                           std::string& key);
 
 }  // namespace tarnvex::scrnutil
