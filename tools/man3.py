@@ -83,7 +83,8 @@ def quoted(text):
 class Entity:
     """A routine, class, member, type or constant as the page lists it."""
 
-    def __init__(self, member, scope=""):
+    def __init__(self, member, scope="", in_class=False):
+        self.in_class = in_class
         self.kind = member.get("kind")
         self.name = member.findtext("name") or member.findtext("compoundname") or ""
         if "::" in self.name:
@@ -164,10 +165,12 @@ def load(xml_dir):
         if kind == "namespace":
             namespaces[name] = (roff_of(definition.find("briefdescription")),
                                 paragraphs_of(definition.find("detaileddescription")))
+            # Named from its library's namespace: scan::kDown in tarnvex::pc::scan.
+            scope = "::".join(name.split("::")[2:])
             for section in definition.findall("sectiondef"):
                 for member in section.findall("memberdef"):
                     if member.get("prot", "public") == "public":
-                        add(Entity(member))
+                        add(Entity(member, scope))
             continue
         if definition.get("prot", "public") != "public":
             continue
@@ -184,7 +187,7 @@ def load(xml_dir):
             for member in section.findall("memberdef"):
                 if "=delete" in (member.findtext("argsstring") or "").replace(" ", ""):
                     continue
-                add(Entity(member, scope))
+                add(Entity(member, scope, in_class=True))
     if undocumented:
         sys.exit("man3.py: no documentation for\n  " + "\n  ".join(undocumented))
     for entities in by_file.values():
@@ -217,7 +220,7 @@ def page(name, folder, version, date, by_file, briefs, namespaces):
         out.append(f".B #include <{header}>\n.in +4n\n")
         # One declaration a line, a long one wrapped under its start.
         for entity in by_file.get(header, []):
-            if entity.scope:
+            if entity.in_class:
                 continue
             line = entity.synopsis()
             if line:
