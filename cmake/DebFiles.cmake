@@ -1,7 +1,8 @@
 # Run by CPack on the staged packages before it makes them (CPACK_PRE_BUILD_SCRIPTS): gives
 # each package its copyright file and compressed changelog in /usr/share/doc/<package>/, the
-# changelog written from CHANGELOG.md in Debian's format, and compresses its manual pages.
-# strips what a package does not need of its programs and archives (the compiler's notes).
+# changelog written from CHANGELOG.md in Debian's format, registers an HTML reference with
+# doc-base, compresses its manual pages and strips what a package does not need of its
+# programs and archives (the compiler's notes).
 # Compression leaves out names and times (gzip -n), so the same tree gives the same package.
 set(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 set(prefix ${CPACK_PACKAGING_INSTALL_PREFIX})
@@ -112,6 +113,20 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   debian_changelog(${package} changelog)
   file(WRITE ${doc}/changelog "${changelog}")
   gzip_file(${doc}/changelog)
+  # An HTML reference is registered with doc-base, for the documentation browsers.
+  if(EXISTS ${doc}/html/index.html)
+    file(MAKE_DIRECTORY ${root}/share/doc-base)
+    file(WRITE ${root}/share/doc-base/${package} "Document: ${package}
+Title: TARN-VEX utilities: the SCRNUTIL and BIOSUTIL reference
+Abstract: The API reference of SCRNUTIL, BIOSUTIL and the run-time, emulated PC
+ and host layers under them, from the comments of their public headers.
+Section: Programming/C++
+
+Format: HTML
+Index: ${prefix}/${CPACK_TARNVEX_DOC_DIR}/${package}/html/index.html
+Files: ${prefix}/${CPACK_TARNVEX_DOC_DIR}/${package}/html/*.html
+")
+  endif()
   file(GLOB programs ${root}/bin/*)
   file(GLOB_RECURSE archives ${root}/lib/*.a)
   foreach(binary IN LISTS programs archives)
