@@ -1,4 +1,5 @@
-# Front door of the build: make, make run, make test, make asan, make bench, make lint, make fuzz.
+# Front door of the build: make, make run, make test, make asan, make bench, make lint, make fuzz,
+# make docs, make deb.
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory
 PRESET ?= dev
@@ -6,7 +7,8 @@ JOBS ?= $(shell nproc)
 BIN := build/bin
 SCRATCH ?= build/scratch
 
-.PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean screenshots
+.PHONY: all deps configure run tour bulletin test asan bench lint fuzz install clean screenshots \
+  docs man3 deb
 
 # Under make -jN the build shares make's job slots (a -j of its own would make the inner make
 # warn and leave the jobserver); otherwise it runs JOBS at once.
@@ -96,6 +98,39 @@ fuzz:
 	@tools/deps.sh fuzz
 	@test -f build/fuzz/CMakeCache.txt || cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
+
+# The libraries' reference (cmake/Docs.cmake): Doxygen's HTML in build/$(PRESET)/docs/html/,
+# failing on any warning (an undocumented routine among them), and the check that the
+# section-3 pages in man/ are what tools/man3.py makes of the headers; `make man3` writes them
+# again after a header's documentation changed. Configured again first, so a Doxygen that
+# tools/deps.sh has just installed is found.
+docs man3: configure
+	@tools/deps.sh docs
+	@cmake build/$(PRESET) >/dev/null
+	+cmake --build --preset $(PRESET) --target $@
+
+# The Debian packages (cmake/Package.cmake) from a build of their own: Release, for /usr,
+# without tests or benchmarks, compiled with Debian's build flags (hardened) and linking the
+# system's shared C++ run-time and terminfo as a Debian package does. The packages land in
+# build/deb/; lintian checks them, and tests/package/deb_test.sh unpacks them into a scratch
+# root and runs and builds against what they hold. DEB_MAINTAINER sets their Maintainer field.
+DEB_BUILD := build/deb
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb:
+	@tools/deps.sh package
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DTARNVEX_BUILD_TESTS=OFF -DTARNVEX_BUILD_BENCH=OFF -DTARNVEX_BUILD_EXAMPLES=OFF \
+	  -DTARNVEX_STATIC_RUNTIME=OFF \
+	  $(if $(DEB_MAINTAINER),"-DTARNVEX_PACKAGE_MAINTAINER=$(DEB_MAINTAINER)") \
+	  "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)" \
+	  "-DCMAKE_SHARED_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_INSTALL_DOCDIR=share/doc/libtarnvex-utils-dev >/dev/null
+	+cmake --build $(DEB_BUILD) $(BUILD_JOBS)
+	+cmake --build $(DEB_BUILD) --target docs
+	cd $(DEB_BUILD) && rm -f *.deb && \
+	  SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || date +%s) cpack -G DEB
+	tests/package/deb_test.sh $(DEB_BUILD)
 
 # The build is configured for PREFIX first, so that the libraries go where GNUInstallDirs
 # puts them for it (lib/x86_64-linux-gnu under /usr on Debian, lib under /usr/local).

@@ -24,8 +24,8 @@ list(TRANSFORM TV_INSTALLED_LIBRARIES PREPEND tarnvex_ OUTPUT_VARIABLE tv_instal
 set(TV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TarnvexUtils)
 
 install(TARGETS ${tv_installed_targets} EXPORT TarnvexUtilsTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 # What an install needs built (`make install` builds this target and no tests).
 add_custom_target(tarnvex_installed)
 add_dependencies(tarnvex_installed ${tv_installed_targets})
@@ -46,21 +46,22 @@ if(CMAKE_STRIP)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${archive}\" RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
         message(FATAL_ERROR \"could not strip the debugging data of \${archive}\")
-      endif()")
+      endif()" COMPONENT dev)
   endforeach()
 endif()
 # The public headers, as they stand in include/tarnvex/ (the private ones in src/ stay).
-install(DIRECTORY include/tarnvex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+install(DIRECTORY include/tarnvex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
   FILES_MATCHING PATTERN "*.h")
 
-install(EXPORT TarnvexUtilsTargets NAMESPACE tarnvex:: DESTINATION ${TV_INSTALL_CMAKEDIR})
+install(EXPORT TarnvexUtilsTargets NAMESPACE tarnvex:: DESTINATION ${TV_INSTALL_CMAKEDIR}
+  COMPONENT dev)
 configure_package_config_file(cmake/TarnvexUtilsConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfig.cmake INSTALL_DESTINATION ${TV_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/TarnvexUtilsConfigVersion.cmake
-        DESTINATION ${TV_INSTALL_CMAKEDIR})
+        DESTINATION ${TV_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # The pkg-config file finds its prefix from where it lies, so any install prefix works.
 set(TV_PC_LIBS "")
@@ -73,4 +74,4 @@ file(RELATIVE_PATH TV_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /pr
 string(REGEX REPLACE "/$" "" TV_PC_TO_PREFIX "${TV_PC_TO_PREFIX}")
 configure_file(cmake/tarnvex-utils.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tarnvex-utils.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarnvex-utils.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

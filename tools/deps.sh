@@ -2,7 +2,9 @@
 # Makes sure the Debian packages the build and tests need are present. Run as root it
 # installs what is missing; otherwise it prints the apt-get line for root to run (a fresh
 # Debian has no sudo). git and make come first, by hand: they fetch and run this. With `lint`,
-# the formatter and the linter are needed too; with `fuzz`, clang and its libFuzzer.
+# the formatter and the linter are needed too; with `fuzz`, clang and its libFuzzer; with
+# `docs`, Doxygen and Python (the reference and the section-3 pages); with `package`, those
+# and what makes and checks the Debian packages.
 set -euo pipefail
 
 need=()
@@ -24,6 +26,16 @@ if [ "${1:-}" = lint ]; then
   command -v clang-format >/dev/null || need+=(clang-format)
   command -v clang-tidy >/dev/null || need+=(clang-tidy)
   command -v python3 >/dev/null || need+=(python3)  # the include check
+fi
+
+if [ "${1:-}" = docs ] || [ "${1:-}" = package ]; then
+  command -v doxygen >/dev/null || need+=(doxygen)
+  command -v python3 >/dev/null || need+=(python3)  # the section-3 pages from Doxygen's XML
+fi
+if [ "${1:-}" = package ]; then
+  check dpkg-dev /usr/bin/dpkg-shlibdeps  # the packages' Depends, and dpkg-buildflags
+  check file /usr/bin/file  # how CPack tells the programs apart for dpkg-shlibdeps
+  check lintian /usr/bin/lintian
 fi
 
 if [ "${1:-}" = fuzz ]; then

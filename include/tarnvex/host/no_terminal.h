@@ -1,4 +1,5 @@
-// What opening the real terminal throws when there is none to use.
+/// @file
+/// What opening the real terminal throws when there is none to use.
 #pragma once
 
 #include <stdexcept>
@@ -7,8 +8,8 @@
 
 namespace tarnvex::host {
 
-// Standard input and output are not both a terminal, or the terminal cannot be used (its
-// type cannot move the cursor). what() says which, in a sentence for the user.
+/// Standard input and output are not both a terminal, or the terminal cannot be used (its
+/// type cannot move the cursor). what() says which, in a sentence for the user.
 struct TARNVEX_API NoTerminal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -1,4 +1,5 @@
-// Directory entries as DOS shows them: listings with short names, attributes, date and time.
+/// @file
+/// Directory entries as DOS shows them: listings with short names, attributes, date and time.
 #pragma once
 
 #include <sys/stat.h>
@@ -23,42 +24,45 @@
 
 namespace tarnvex::pc {
 
-// Attribute bits of a directory entry.
+/// Attribute bits of a directory entry.
 namespace attr {
-inline constexpr uint8_t kReadOnly = 0x01;
-inline constexpr uint8_t kHidden = 0x02;
-inline constexpr uint8_t kSystem = 0x04;
-inline constexpr uint8_t kVolume = 0x08;
-inline constexpr uint8_t kDirectory = 0x10;
-inline constexpr uint8_t kArchive = 0x20;
+inline constexpr uint8_t kReadOnly = 0x01;   ///< not to be written or deleted
+inline constexpr uint8_t kHidden = 0x02;     ///< left out of ordinary searches
+inline constexpr uint8_t kSystem = 0x04;     ///< left out of ordinary searches
+inline constexpr uint8_t kVolume = 0x08;     ///< the volume label
+inline constexpr uint8_t kDirectory = 0x10;  ///< a directory
+inline constexpr uint8_t kArchive = 0x20;    ///< changed since it was last archived
 }  // namespace attr
 
-// The extended attribute that keeps hidden, system and archive, in the form other tools
-// that serve DOS and Windows programs from Linux read and write.
+/// The extended attribute that keeps hidden, system and archive, in the form other tools
+/// that serve DOS and Windows programs from Linux read and write.
 inline constexpr const char* kDosAttributeName = "user.DOSATTRIB";
 
-// A DOS date word ((year - 1980) << 9 | month << 5 | day) and time word
-// (hour << 11 | minute << 5 | second / 2).
+/// A DOS date word ((year - 1980) << 9 | month << 5 | day) and time word
+/// (hour << 11 | minute << 5 | second / 2).
 struct DosStamp {
-  uint16_t date = 0x0021;  // 1 January 1980
+  uint16_t date = 0x0021;  ///< 1 January 1980
+  /// Midnight.
   uint16_t time = 0;
   friend bool operator==(const DosStamp&, const DosStamp&) = default;
 };
 
-// The words of a broken-down time. A time before 1 January 1980 gives its first second,
-// one after 2107 the last DOS can hold (31 December 2107, 23:59:58).
+/// The words of a broken-down time. A time before 1 January 1980 gives its first second,
+/// one after 2107 the last DOS can hold (31 December 2107, 23:59:58).
 TARNVEX_API DosStamp PackStamp(const std::tm& local);
-// The words of a host time, in local time.
+/// The words of a host time, in local time.
 TARNVEX_API DosStamp StampOf(time_t seconds);
 
-// The words of host times, as StampOf gives them, for the many entries of a listing: the zone
-// rules are asked once for each hour of the host's clock in which local time is UTC moved by
-// one offset at both ends (an hour with a change of offset or a leap second in it is asked
-// about each time). What it learnt stays until Forget, which a new search calls, so a zone
-// set by the program (TZ and tzset) counts from its next search.
+/// The words of host times, as StampOf gives them, for the many entries of a listing: the zone
+/// rules are asked once for each hour of the host's clock in which local time is UTC moved by
+/// one offset at both ends (an hour with a change of offset or a leap second in it is asked
+/// about each time). What it learnt stays until Forget, which a new search calls, so a zone
+/// set by the program (TZ and tzset) counts from its next search.
 class TARNVEX_API LocalStamps {
  public:
+  /// The words of host time `seconds`, as StampOf gives them.
   DosStamp Of(time_t seconds);
+  /// Forgets what the zone rules said, so a zone changed since counts from now on.
   void Forget();
 
  private:
@@ -75,24 +79,24 @@ class TARNVEX_API LocalStamps {
   std::tm date_{};
 };
 
-// The value of the attribute record: its leading hexadecimal number ("0x22"), which other
-// tools may follow with a NUL and more data; nullopt when it holds no such number.
+/// The value of the attribute record: its leading hexadecimal number ("0x22"), which other
+/// tools may follow with a NUL and more data; nullopt when it holds no such number.
 TARNVEX_API std::optional<uint8_t> ParseAttributeRecord(std::string_view value);
 
-// Attribute bits of entries, from the host and the attribute record. Where the file system
-// keeps no extended attributes, the bits that were set live in this store for as long as
-// the machine runs.
+/// Attribute bits of entries, from the host and the attribute record. Where the file system
+/// keeps no extended attributes, the bits that were set live in this store for as long as
+/// the machine runs.
 class TARNVEX_API AttributeStore {
  public:
-  // The attributes of the entry at `path` (named `name` in its directory), whose stat is
-  // `st`. Directory from the host; read-only of a file from its owner's write permission;
-  // the rest from the record. An entry without a record is archive if it is a file, and
-  // hidden when its name begins with a dot.
+  /// The attributes of the entry at `path` (named `name` in its directory), whose stat is
+  /// `st`. Directory from the host; read-only of a file from its owner's write permission;
+  /// the rest from the record. An entry without a record is archive if it is a file, and
+  /// hidden when its name begins with a dot.
   uint8_t Read(Disk& disk, const std::string& path, const struct stat& st, std::string_view name);
-  // Sets read-only, hidden, system and archive to exactly `bits` (the directory bit is the
-  // host's). A file's read-only bit is its write permission: only the write bits change, from
-  // the mode the file has when they are changed. Returns 0 or the errno code; a read-only
-  // file whose permission, lent for writing the record, cannot be taken back is a failure.
+  /// Sets read-only, hidden, system and archive to exactly `bits` (the directory bit is the
+  /// host's). A file's read-only bit is its write permission: only the write bits change, from
+  /// the mode the file has when they are changed. Returns 0 or the errno code; a read-only
+  /// file whose permission, lent for writing the record, cannot be taken back is a failure.
   int Write(Disk& disk, const std::string& path, const struct stat& st, uint8_t bits);
 
  private:
@@ -124,20 +128,23 @@ class TARNVEX_API AttributeStore {
   std::unordered_map<std::pair<dev_t, ino_t>, Seen, InodeHash> seen_;
 };
 
-// One directory as DOS lists it, in the order of its entries' padded short names, which
-// never change while the entries exist: a search resumes after the name it returned last,
-// whatever listing of the directory it finds then.
+/// One directory as DOS lists it, in the order of its entries' padded short names, which
+/// never change while the entries exist: a search resumes after the name it returned last,
+/// whatever listing of the directory it finds then.
 struct TARNVEX_API DirectoryListing {
+  /// The entries' names on the host, in the listing's order.
   std::vector<std::string> host_names;
+  /// Their short names as DOS shows them ("README.TXT", "LONGNA~1.TXT").
   std::vector<std::string> short_names;
+  /// Their short names padded as in a directory entry, in ascending order.
   std::vector<FcbName> fcb_names;
 
-  // The index of the entry whose short name is `short_name` (upper case), if any.
+  /// The index of the entry whose short name is `short_name` (upper case), if any.
   std::optional<size_t> Find(const std::string& short_name) const;
-  // The index of the entry first in byte order whose host name, upper-cased in DOS's
-  // characters, is `upper`, if any.
+  /// The index of the entry first in byte order whose host name, upper-cased in DOS's
+  /// characters, is `upper`, if any.
   std::optional<size_t> FindUpper(const std::string& upper) const;
-  // The index of the first entry whose padded name comes after `name`.
+  /// The index of the first entry whose padded name comes after `name`.
   size_t After(const FcbName& name) const;
 
  private:
@@ -148,59 +155,62 @@ struct TARNVEX_API DirectoryListing {
   mutable std::unordered_map<std::string, size_t> by_upper_name_;
 };
 
-// The listing of the directory at `path` (stat `dir`) from its `entries`, their short names
-// given and kept by `keeper`.
+/// The listing of the directory at `path` (stat `dir`) from its `entries`, their short names
+/// given and kept by `keeper`.
 TARNVEX_API DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
                                          const struct stat& dir, std::vector<DiskEntry> entries);
 
-// The directories and searches that programs have named, by number: the search state kept
-// in a program's transfer area names its directory and template by this number, so no
-// search holds anything here and a table entry is never freed. It also caches listings,
-// keyed on the directory's identity and modification time, so the steps of a search and
-// the names looked up in a directory do not list it again.
+/// The directories and searches that programs have named, by number: the search state kept
+/// in a program's transfer area names its directory and template by this number, so no
+/// search holds anything here and a table entry is never freed. It also caches listings,
+/// keyed on the directory's identity and modification time, so the steps of a search and
+/// the names looked up in a directory do not list it again.
 class TARNVEX_API DirectoryTable {
  public:
+  /// The most numbers the table gives; the search state has room for no more.
   static constexpr uint32_t kMaxDirectories = 1u << 24;
 
-  // The number of a search of a host directory (an absolute path without links) with
-  // template `pattern`; with `root`, the directory is searched as a drive's root, without
-  // "." and "..". nullopt when full.
+  /// The number of a search of a host directory (an absolute path without links) with
+  /// template `pattern`; with `root`, the directory is searched as a drive's root, without
+  /// "." and "..". nullopt when full.
   std::optional<uint32_t> Number(const std::string& real_path, bool root,
                                  const FcbName& pattern = FcbName{});
-  // The directory a number stands for; nullptr for a number never given.
+  /// The directory a number stands for; nullptr for a number never given.
   const std::string* Path(uint32_t number) const;
+  /// Whether search `number` is of a drive's root; false for a number never given.
   bool IsRoot(uint32_t number) const;
+  /// The template of search `number`; nullptr for a number never given.
   const FcbName* Pattern(uint32_t number) const;
 
-  // The listing of directory `number`. `fresh` asks for one that shows every change made
-  // before the call (a new search); otherwise the listing last made is good enough (the next
-  // step of a search, which like DOS's may or may not see entries made meanwhile; entries
-  // removed meanwhile fail their stat and are skipped). Fills `error` with the errno code
-  // when the directory cannot be listed.
+  /// The listing of directory `number`. `fresh` asks for one that shows every change made
+  /// before the call (a new search); otherwise the listing last made is good enough (the next
+  /// step of a search, which like DOS's may or may not see entries made meanwhile; entries
+  /// removed meanwhile fail their stat and are skipped). Fills `error` with the errno code
+  /// when the directory cannot be listed.
   std::shared_ptr<const DirectoryListing> Listing(Disk& disk, uint32_t number, bool fresh,
                                                   int& error);
 
-  // A descriptor of directory `number` as its listing was made, for looking up its entries
-  // without walking its path again; -1 when there is none. It stays open while the listing
-  // is kept, and is closed through `disk`, which must outlive the table.
+  /// A descriptor of directory `number` as its listing was made, for looking up its entries
+  /// without walking its path again; -1 when there is none. It stays open while the listing
+  /// is kept, and is closed through `disk`, which must outlive the table.
   int Handle(Disk& disk, uint32_t number);
 
-  // The host name in directory `dir` (a host path) that the DOS name component `name`
-  // stands for, other than one the host spells exactly: an alias, or a name equal without
-  // regard to case (the first in byte order when there are several). Answered from the
-  // listing kept when it is still good, so a lookup does not list a large directory again.
+  /// The host name in directory `dir` (a host path) that the DOS name component `name`
+  /// stands for, other than one the host spells exactly: an alias, or a name equal without
+  /// regard to case (the first in byte order when there are several). Answered from the
+  /// listing kept when it is still good, so a lookup does not list a large directory again.
   std::optional<std::string> Match(Disk& disk, const std::string& dir, std::string_view name);
-  // The short name of the entry `host_name` of the directory `dir`, if it exists.
+  /// The short name of the entry `host_name` of the directory `dir`, if it exists.
   std::optional<std::string> ShortName(Disk& disk, const std::string& dir,
                                        const std::string& host_name);
 
-  // The position in `listing` after the entry whose padded name is `last`: found at once when
-  // that is the entry Returned was told of last, as it is for the next step of a search.
+  /// The position in `listing` after the entry whose padded name is `last`: found at once when
+  /// that is the entry Returned was told of last, as it is for the next step of a search.
   size_t After(const std::shared_ptr<const DirectoryListing>& listing, const FcbName& last);
-  // Notes the entry at `position` of `listing` as the one a search has just returned.
+  /// Notes the entry at `position` of `listing` as the one a search has just returned.
   void Returned(const std::shared_ptr<const DirectoryListing>& listing, size_t position);
 
-  // The time stamps searches show.
+  /// The time stamps searches show.
   LocalStamps& Stamps() { return stamps_; }
 
  private:
@@ -211,7 +221,7 @@ class TARNVEX_API DirectoryTable {
     timespec made{};
     uint64_t used = 0;
     std::shared_ptr<const DirectoryListing> listing;
-    std::shared_ptr<const int> handle;  // closes the descriptor when the listing goes
+    std::shared_ptr<const int> handle;  ///< closes the descriptor when the listing goes
   };
   struct Search {
     std::string path;
