@@ -34,17 +34,20 @@ for program in lexforge skeldrin; do
   [ "$out" = "$program $version" ] || fail "$program --version says '$out', not '$program $version'"
 done
 
-# The README's example, its CMake lines and its pkg-config line, as the README has them.
+# The README's example, its CMake lines and its pkg-config line, as the README has them: the
+# first C++ and CMake blocks of the section (later ones show other ways, as a subproject) and
+# the g++ line of its shell blocks.
 section() { sed -n '/^### Using the libraries/,/^## /p' "$source_dir/README.md"; }
 block() { section | awk -v lang="$1" '$0 == "```" lang { on = 1; next } on && /^```/ { on = 0; next } on'; }
+first_block() { section | awk -v lang="$1" '$0 == "```" lang { on = 1; next } on && /^```/ { exit } on'; }
 example=$work/example
 mkdir -p "$example"
-block cpp >"$example/main.cc"
+first_block cpp >"$example/main.cc"
 {
   echo 'cmake_minimum_required(VERSION 3.25)'
   echo 'project(myprogram LANGUAGES CXX)'
   echo 'add_executable(myprogram main.cc)'
-  block cmake
+  first_block cmake
 } >"$example/CMakeLists.txt"
 compile=$(block sh | grep -E '^g\+\+ .*pkg-config' || true)
 [ -s "$example/main.cc" ] && grep -q find_package "$example/CMakeLists.txt" && [ -n "$compile" ] ||
