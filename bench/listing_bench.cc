@@ -172,8 +172,8 @@ void BM_ReaddirBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaddirBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The least a listing with sizes, dates and attributes does: the names, a stat of each and
-// its DOS attribute record.
+// The least a listing with sizes and dates does: the names and a stat of each. A repeated
+// scan compares with this one, since the attribute records it shows were read before.
 void BM_ReaddirStatBaseline(benchmark::State& state) {
   const Directory& dir = DirectoryOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -182,9 +182,6 @@ void BM_ReaddirStatBaseline(benchmark::State& state) {
     while (const dirent* e = readdir(d)) {
       struct stat st {};
       if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
-      char attributes[64];
-      const std::string path = dir.path() + "/" + e->d_name;
-      total += getxattr(path.c_str(), "user.DOSATTRIB", attributes, sizeof attributes) > 0 ? 1 : 0;
     }
     closedir(d);
     benchmark::DoNotOptimize(total);

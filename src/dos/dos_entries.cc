@@ -186,9 +186,41 @@ std::optional<uint8_t> AttributeStore::Record(Disk& disk, const std::string& pat
 
 uint8_t AttributeStore::Read(Disk& disk, const std::string& path, const struct stat& st,
                              std::string_view name) {
+  return Bits(st, Record(disk, path, st), name);
+}
+
+uint8_t AttributeStore::Read(Disk& disk, const std::string& directory, std::string_view name,
+                             const struct stat& st, AttributeSlot& slot) {
+  if (slot.known && slot.inode == st.st_ino && slot.device == st.st_dev &&
+      SameTime(slot.changed, st.st_ctim)) {
+    return Bits(st, slot.record, name);
+  }
+  // A record this store read by path is as good; otherwise the record is read afresh and
+  // kept in the slot alone, which costs no lookup table.
+  if (const auto seen = seen_.find({st.st_dev, st.st_ino});
+      seen != seen_.end() && SameTime(seen->second.changed, st.st_ctim)) {
+    slot = AttributeSlot{st.st_dev, st.st_ino, st.st_ctim, true, seen->second.record};
+    return Bits(st, slot.record, name);
+  }
+  path_.assign(directory);
+  if (path_ != "/") path_ += '/';
+  path_ += name;
+  const timespec read = Now();
+  std::string value;
+  std::optional<uint8_t> record;
+  const DiskResult got = disk.GetAttribute(path_, kDosAttributeName, value);
+  if (got.ok()) record = ParseAttributeRecord(value);
+  // Kept on the same terms as by Record.
+  if ((got.ok() || got.error == ENODATA) && SettledBefore(st.st_ctim, read)) {
+    slot = AttributeSlot{st.st_dev, st.st_ino, st.st_ctim, true, record};
+  }
+  return Bits(st, record, name);
+}
+
+uint8_t AttributeStore::Bits(const struct stat& st, std::optional<uint8_t> record,
+                             std::string_view name) const {
   const bool directory = S_ISDIR(st.st_mode);
-  std::optional<uint8_t> record = Record(disk, path, st);
-  if (!record) {
+  if (!record && !kept_.empty()) {
     if (const auto kept = kept_.find({st.st_dev, st.st_ino}); kept != kept_.end()) {
       record = kept->second;
     }
@@ -357,8 +389,27 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
     listing.short_names.push_back(std::move(short_names[i]));
     listing.fcb_names.push_back(fcb[i]);
   }
+  listing.attributes.resize(order.size());
   return listing;
 }
+
+namespace {
+
+// Gives the entries of listing `to` the attribute records `from` holds for the same entries,
+// so a directory listed again after a change does not read every record again. Both are in
+// the order of short names, which entries keep while they exist.
+void CarryAttributes(const DirectoryListing& from, const DirectoryListing& to) {
+  size_t k = 0;
+  for (size_t i = 0; i < to.fcb_names.size(); ++i) {
+    while (k < from.fcb_names.size() && FcbBefore(from.fcb_names[k], to.fcb_names[i])) ++k;
+    if (k == from.fcb_names.size()) break;
+    if (from.fcb_names[k] == to.fcb_names[i] && from.host_names[k] == to.host_names[i]) {
+      to.attributes[i] = from.attributes[k];
+    }
+  }
+}
+
+}  // namespace
 
 std::optional<uint32_t> DirectoryTable::Number(const std::string& real_path, bool root,
                                                const FcbName& pattern) {
@@ -428,14 +479,11 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
     error = r.error;
     return nullptr;
   }
-  cached = Cached{st.st_dev,
-                  st.st_ino,
-                  st.st_mtim,
-                  made,
-                  ++clock_,
-                  std::make_shared<const DirectoryListing>(MakeListing(
-                      disk, AliasKeeper::OfProcess(), real_path, st, std::move(entries))),
-                  nullptr};
+  auto made_listing = std::make_shared<const DirectoryListing>(
+      MakeListing(disk, AliasKeeper::OfProcess(), real_path, st, std::move(entries)));
+  if (cached.listing) CarryAttributes(*cached.listing, *made_listing);
+  cached =
+      Cached{st.st_dev, st.st_ino, st.st_mtim, made, ++clock_, std::move(made_listing), nullptr};
   auto listing = cached.listing;
   if (cache_.size() > kCachedListings) {
     const auto oldest = std::min_element(

@@ -161,23 +161,24 @@ void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) 
       }
     }
   }
-  const int handle = table.Handle(machine.disk(), state.search);
-  // The entry's host path, built in one buffer kept from step to step.
-  thread_local std::string path;
+  Disk& disk = machine.disk();
+  const int handle = table.Handle(disk, state.search);
+  // "*.*" and the like match every name.
+  const bool every_name =
+      std::all_of(pattern->begin(), pattern->end(), [](char c) { return c == '?'; });
   for (size_t entry = table.After(listing, state.last); entry < listing->host_names.size();
        ++entry) {
     const FcbName& fcb = listing->fcb_names[entry];
-    if (!TemplateMatches(*pattern, fcb)) continue;
+    if (!every_name && !TemplateMatches(*pattern, fcb)) continue;
     const std::string& host_name = listing->host_names[entry];
-    path.assign(*directory);
-    if (*directory != "/") path += '/';
-    path += host_name;
     struct stat st {};
-    const DiskResult stat = handle >= 0 ? machine.disk().StatAt(handle, host_name, st, 0)
-                                        : machine.disk().Stat(path, st);
+    const DiskResult stat =
+        handle >= 0 ? disk.StatAt(handle, host_name, st, 0)
+                    : disk.Stat(*directory + (*directory == "/" ? "" : "/") + host_name, st);
     if (!stat.ok()) continue;  // gone, or a link to nothing
     Found found;
-    found.attributes = machine.dos.attributes.Read(machine.disk(), path, st, host_name);
+    found.attributes =
+        machine.dos.attributes.Read(disk, *directory, host_name, st, listing->attributes[entry]);
     if (!MaskAdmits(state.attributes, found.attributes)) continue;
     found.name = listing->short_names[entry];
     found.stamp = table.Stamps().Of(st.st_mtim.tv_sec);

@@ -78,6 +78,16 @@ class LocalStamps {
 // tools may follow with a NUL and more data; nullopt when it holds no such number.
 std::optional<uint8_t> ParseAttributeRecord(std::string_view value);
 
+// What a listing knows of one entry's attribute record: the record as read, with the
+// entry's identity and change time then, so the steps of a search find it by position.
+struct AttributeSlot {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+  bool known = false;
+  std::optional<uint8_t> record;
+};
+
 // Attribute bits of entries, from the host and the attribute record. Where the file system
 // keeps no extended attributes, the bits that were set live in this store for as long as
 // the machine runs.
@@ -88,6 +98,10 @@ class AttributeStore {
   // the rest from the record. An entry without a record is archive if it is a file, and
   // hidden when its name begins with a dot.
   uint8_t Read(Disk& disk, const std::string& path, const struct stat& st, std::string_view name);
+  // The same for the entry `name` of the directory `directory` that a listing holds, its
+  // record kept in `slot` for as long as the entry's change time stays.
+  uint8_t Read(Disk& disk, const std::string& directory, std::string_view name,
+               const struct stat& st, AttributeSlot& slot);
   // Sets read-only, hidden, system and archive to exactly `bits` (the directory bit is the
   // host's). A file's read-only bit is its write permission: only the write bits change, from
   // the mode the file has when they are changed. Returns 0 or the errno code; a read-only
@@ -104,6 +118,8 @@ class AttributeStore {
 
   // The record of the file `st` describes, read again only when the file changed since.
   std::optional<uint8_t> Record(Disk& disk, const std::string& path, const struct stat& st);
+  // The bits of an entry whose record is `record`.
+  uint8_t Bits(const struct stat& st, std::optional<uint8_t> record, std::string_view name) const;
 
   // A record as last read, with the file's change time then. Setting an extended attribute
   // or the mode moves the change time, so an equal change time means the same record.
@@ -121,6 +137,7 @@ class AttributeStore {
 
   std::map<std::pair<dev_t, ino_t>, uint8_t> kept_;
   std::unordered_map<std::pair<dev_t, ino_t>, Seen, InodeHash> seen_;
+  std::string path_;  // the path of a listed entry, built only when its record is read
 };
 
 // One directory as DOS lists it, in the order of its entries' padded short names, which
@@ -130,6 +147,8 @@ struct DirectoryListing {
   std::vector<std::string> host_names;
   std::vector<std::string> short_names;
   std::vector<FcbName> fcb_names;
+  // The attribute records of the entries, by position; filled as searches read them.
+  mutable std::vector<AttributeSlot> attributes;
 
   // The index of the entry whose short name is `short_name` (upper case), if any.
   std::optional<size_t> Find(const std::string& short_name) const;
