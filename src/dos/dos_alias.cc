@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -22,12 +23,32 @@ char Upper(char c) { return DosUpper(c); }
 
 // Letters, digits, the punctuation DOS accepts in a name, and the code page's own letters
 // and signs from 80h (but the no-break space FFh, which shows as a blank).
-bool NameCharacter(char c) {
-  const auto u = static_cast<unsigned char>(c);
+constexpr bool IsNameCharacter(unsigned char u) {
   if (u >= 0x80) return u != 0xFF;
   if (u <= 0x20 || u == 0x7F) return false;
+  const auto c = static_cast<char>(u);
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+// The same as a table: every name of a listing is checked, a character at a time.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (size_t u = 0; u < table.size(); ++u)
+    table[u] = IsNameCharacter(static_cast<unsigned char>(u));
+  return table;
+}();
+
+bool NameCharacter(char c) { return kNameCharacters[static_cast<unsigned char>(c)]; }
+
+// Whether a host name has more characters than a short name holds: each character of a
+// DOS name is one UTF-8 character of the host name, so the count tells without translating.
+bool TooLongForShortName(std::string_view host_name) {
+  size_t characters = 0;
+  for (char c : host_name) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++characters > 12) return true;
+  }
+  return false;
 }
 
 bool ValidField(std::string_view field, size_t max) {
@@ -232,6 +253,7 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
   taken.reserve(entries.size() * 2);
   // First every entry that can keep its own name, the first in byte order of a case group.
   for (size_t i = 0; i < entries.size(); ++i) {
+    if (TooLongForShortName(entries[i].name)) continue;
     const auto dos = HostToDos(entries[i].name);
     if (!dos || !IsShortName(*dos)) continue;
     std::string upper = DosUpper(*dos);

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
+#include <span>
 
 #include <tarnvex/pc/dos_entries.h>
 
@@ -109,6 +112,15 @@ DosStamp StampOf(time_t seconds) {
 }
 
 DosStamp LocalStamps::Of(time_t seconds) {
+  // Entries made together share their second.
+  if (last_known_ && seconds == last_seconds_) return last_stamp_;
+  last_stamp_ = Work(seconds);
+  last_seconds_ = seconds;
+  last_known_ = true;
+  return last_stamp_;
+}
+
+DosStamp LocalStamps::Work(time_t seconds) {
   // Far from the present the hour numbers below could overflow; such times are rare.
   constexpr int64_t kNear = int64_t{1} << 40;
   if (seconds < -kNear || seconds > kNear) return StampOf(seconds);
@@ -148,6 +160,7 @@ DosStamp LocalStamps::Of(time_t seconds) {
 void LocalStamps::Forget() {
   hours_ = {};
   date_known_ = false;
+  last_known_ = false;
 }
 
 std::optional<uint8_t> ParseAttributeRecord(std::string_view value) {
@@ -337,18 +350,57 @@ size_t DirectoryListing::After(const FcbName& name) const {
                              fcb_names.begin());
 }
 
+namespace {
+
+// A name with its position, and eight of its bytes as a number.
+struct Named {
+  uint64_t key;
+  std::string_view name;
+  size_t index;
+};
+
+// The bytes of `name` from `depth` on, eight of them read as a big-endian number, NUL past
+// its end (no host name holds a NUL): numbers in the order of the texts' bytes.
+uint64_t Chunk(std::string_view name, size_t depth) {
+  uint64_t key = 0;
+  if (depth + 8 <= name.size()) {
+    std::memcpy(&key, name.data() + depth, sizeof key);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(key) : key;
+  }
+  for (size_t b = 0; b < 8; ++b) {
+    key = key << 8 | (depth + b < name.size() ? static_cast<unsigned char>(name[depth + b]) : 0u);
+  }
+  return key;
+}
+
+// Sorts names in byte order, eight bytes at a time from `depth` on: names mostly differ early,
+// and names that share a long beginning are compared on the rest alone.
+void SortNames(std::span<Named> names, size_t depth) {
+  for (Named& named : names) named.key = Chunk(named.name, depth);
+  std::sort(names.begin(), names.end(),
+            [](const Named& a, const Named& b) { return a.key < b.key; });
+  for (size_t first = 0; first < names.size();) {
+    size_t end = first + 1;
+    bool longer = names[first].name.size() > depth + 8;
+    while (end < names.size() && names[end].key == names[first].key) {
+      longer = longer || names[end].name.size() > depth + 8;
+      ++end;
+    }
+    // Names equal in these bytes that all end within them are equal.
+    if (end - first > 1 && longer) SortNames(names.subspan(first, end - first), depth + 8);
+    first = end;
+  }
+}
+
+}  // namespace
+
 DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
                              const struct stat& dir, std::vector<DiskEntry> entries) {
   // Sorted by name through views of the names and their positions, so the sort moves no
   // names.
-  struct Named {
-    std::string_view name;
-    size_t index;
-  };
   std::vector<Named> by_name(entries.size());
-  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = Named{entries[i].name, i};
-  std::sort(by_name.begin(), by_name.end(),
-            [](const Named& a, const Named& b) { return a.name < b.name; });
+  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = Named{0, entries[i].name, i};
+  SortNames(by_name, 0);
   std::vector<DiskEntry> sorted;
   sorted.reserve(entries.size());
   for (const Named& named : by_name) sorted.push_back(std::move(entries[named.index]));
@@ -436,12 +488,19 @@ const FcbName* DirectoryTable::Pattern(uint32_t number) const {
 
 std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint32_t number,
                                                                 bool fresh, int& error) {
+  // The steps of a search ask for the listing they used last.
+  if (!fresh && last_.valid && last_number_ == number && last_.at->second.listing) {
+    last_.at->second.used = ++clock_;
+    return last_.at->second.listing;
+  }
   const std::string* path = Path(number);
   if (path == nullptr) {
     error = ENOENT;
     return nullptr;
   }
-  return ListingOf(disk, *path, fresh, error);
+  auto listing = ListingOf(disk, *path, fresh, error);
+  if (last_.valid) last_number_ = number;
+  return listing;
 }
 
 std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
@@ -454,6 +513,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
   }
   last_.at = cache_.try_emplace(real_path).first;
   last_.valid = true;
+  last_number_ = kNoNumber;
   Cached& cached = last_.at->second;
   if (!fresh && cached.listing) {
     cached.used = ++clock_;
@@ -498,7 +558,9 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
 int DirectoryTable::Handle(Disk& disk, uint32_t number) {
   const std::string* path = Path(number);
   if (path == nullptr) return -1;
-  const auto cached = last_.valid && last_.at->first == *path ? last_.at : cache_.find(*path);
+  const auto cached = last_.valid && (last_number_ == number || last_.at->first == *path)
+                          ? last_.at
+                          : cache_.find(*path);
   if (cached == cache_.end() || !cached->second.listing) return -1;
   if (!cached->second.handle) {
     const DiskResult opened = disk.Open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -530,7 +592,7 @@ size_t DirectoryTable::After(const std::shared_ptr<const DirectoryListing>& list
 
 void DirectoryTable::Returned(const std::shared_ptr<const DirectoryListing>& listing,
                               size_t position) {
-  returned_listing_ = listing;
+  if (returned_listing_ != listing) returned_listing_ = listing;
   returned_ = position;
 }
 

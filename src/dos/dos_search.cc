@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include <tarnvex/pc/dos.h>
@@ -22,10 +23,16 @@ constexpr size_t kCheckAt = 19;
 // the resolver refuses longer ones.
 constexpr size_t kPatternLimit = 256;
 
+// A hash of the state's bytes, eight at a time.
 uint16_t CheckWord(std::span<const uint8_t> bytes) {
-  uint32_t hash = kCheckSeed;
-  for (uint8_t b : bytes) hash = (hash ^ b) * 0x01000193u;
-  return static_cast<uint16_t>(hash ^ hash >> 16);
+  uint64_t hash = kCheckSeed;
+  for (size_t at = 0; at < bytes.size(); at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, std::min<size_t>(8, bytes.size() - at));
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    hash ^= hash >> 29;
+  }
+  return static_cast<uint16_t>(hash ^ hash >> 16 ^ hash >> 32 ^ hash >> 48);
 }
 
 void Put24(std::span<uint8_t> at, uint32_t value) {

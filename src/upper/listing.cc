@@ -1,6 +1,7 @@
 // Directory listing over the directory search: decoding, scanning and choosing.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -134,9 +135,9 @@ std::string_view FoundName(const std::string& buffer) {
 
 // Puts `bytes` in `cell`, in the storage the cell has: a table scanned again holds texts of
 // the same lengths, so most rows need no allocation.
-void Put(std::string& cell, std::string_view bytes) {
+inline void Put(std::string& cell, std::string_view bytes) {
   if (cell.size() != bytes.size()) cell.resize(bytes.size());
-  std::copy(bytes.begin(), bytes.end(), cell.begin());
+  std::memcpy(cell.data(), bytes.data(), bytes.size());
 }
 
 // A row's cells from the entry found in `buffer`, as ParseDirEntry, NumberText and

@@ -67,11 +67,16 @@ class LocalStamps {
     bool uniform = false;
     long offset = 0;
   };
+  DosStamp Work(time_t seconds);
   std::array<Hour, 64> hours_{};
   // The local day last shown, and its date.
   bool date_known_ = false;
   int64_t day_ = 0;
   std::tm date_{};
+  // The stamp given last.
+  bool last_known_ = false;
+  time_t last_seconds_ = 0;
+  DosStamp last_stamp_;
 };
 
 // The value of the attribute record: its leading hexadecimal number ("0x22"), which other
@@ -258,6 +263,9 @@ class DirectoryTable {
     ~LastUsed() = default;
   };
   LastUsed last_;
+  // The search number whose directory the listing used last belongs to, if known.
+  static constexpr uint32_t kNoNumber = UINT32_MAX;
+  uint32_t last_number_ = kNoNumber;
   uint64_t clock_ = 0;
   // The entry a search returned last, held with its listing so the position stays its own.
   std::shared_ptr<const DirectoryListing> returned_listing_;
