@@ -140,19 +140,33 @@ inline void Put(std::string& cell, std::string_view bytes) {
   std::memcpy(cell.data(), bytes.data(), bytes.size());
 }
 
+// The date and time texts made last: the entries of a directory mostly share their day, and
+// entries made together their second.
+struct StampTexts {
+  uint16_t date = 0;
+  uint16_t time = 0;
+  bool known = false;
+  char date_text[10]{};
+  char time_text[10]{};
+};
+
 // A row's cells from the entry found in `buffer`, as ParseDirEntry, NumberText and
 // AttributeText give them.
-void FillRow(const std::string& buffer, DirRow& cells) {
+void FillRow(const std::string& buffer, DirRow& cells, StampTexts& stamps) {
   const std::string_view name = FoundName(buffer);
   char padded[kNameWidth];
   std::fill(std::begin(padded), std::end(padded), ' ');
   std::copy_n(name.begin(), std::min(name.size(), kNameWidth), padded);
   Put(cells[0], std::string_view(padded, kNameWidth));
-  char text[10];
-  DateText(WordAt(buffer, 24), text);
-  Put(cells[1], std::string_view(text, sizeof text));
-  TimeText(WordAt(buffer, 22), text);
-  Put(cells[2], std::string_view(text, sizeof text));
+  const uint16_t date = WordAt(buffer, 24);
+  const uint16_t time = WordAt(buffer, 22);
+  if (!stamps.known || date != stamps.date) DateText(date, stamps.date_text);
+  if (!stamps.known || time != stamps.time) TimeText(time, stamps.time_text);
+  stamps.date = date;
+  stamps.time = time;
+  stamps.known = true;
+  Put(cells[1], std::string_view(stamps.date_text, sizeof stamps.date_text));
+  Put(cells[2], std::string_view(stamps.time_text, sizeof stamps.time_text));
   // NumberText of the size: a blank before a number that is not negative.
   char number[16];
   char* at = number;
@@ -200,6 +214,7 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
   std::string buffer;
   int16_t err = 0;
   const Selection selection = SelectionOf(filter);
+  StampTexts stamps;
   FindFirstEntry(search, buffer, err, 0x3F);
   while (err == 0 && count < kMaxRows) {
     const int attribute = ByteAt(buffer, 21);
@@ -207,7 +222,7 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
       ++count;
       const auto row = static_cast<size_t>(count);
       if (table.size() <= row) table.resize(row + 1);
-      FillRow(buffer, table[row]);
+      FillRow(buffer, table[row], stamps);
     }
     FindNextEntry(search, buffer, err, 0x3F);
   }
