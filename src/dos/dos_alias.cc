@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory_resource>
 #include <string_view>
 
 #include <tarnvex/pc/dos_alias.h>
@@ -236,7 +237,7 @@ AliasKeeper& AliasKeeper::OfProcess() {
 }
 
 std::string AliasKeeper::Hashed(const std::string& host_name,
-                                std::unordered_set<std::string>& taken,
+                                std::pmr::unordered_set<std::string>& taken,
                                 const Directory& memory) const {
   for (unsigned probe = 0;; ++probe) {
     std::string alias = HashedAlias(host_name, probe);
@@ -249,7 +250,10 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
                                                  std::span<const DiskEntry> entries) {
   Directory& memory = directories_[{dir.st_dev, dir.st_ino}];
   std::vector<std::string> names(entries.size());
-  std::unordered_set<std::string> taken;
+  // The names given in this listing, their nodes from one arena freed all at once: a large
+  // directory would otherwise cost an allocation for every name.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_set<std::string> taken(&arena);
   taken.reserve(entries.size() * 2);
   // First every entry that can keep its own name, the first in byte order of a case group.
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -305,7 +309,8 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
 
 void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat& dir,
                          std::span<const DiskEntry> entries, std::vector<Pending>& pending,
-                         std::vector<std::string>& names, std::unordered_set<std::string>& taken,
+                         std::vector<std::string>& names,
+                         std::pmr::unordered_set<std::string>& taken,
                          Directory& memory) {
   const DirectoryLock lock(disk, path.empty() ? "." : path);
   // Records are written only on what this user owns: listing a directory never changes
