@@ -310,8 +310,7 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
 void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat& dir,
                          std::span<const DiskEntry> entries, std::vector<Pending>& pending,
                          std::vector<std::string>& names,
-                         std::pmr::unordered_set<std::string>& taken,
-                         Directory& memory) {
+                         std::pmr::unordered_set<std::string>& taken, Directory& memory) {
   const DirectoryLock lock(disk, path.empty() ? "." : path);
   // Records are written only on what this user owns: listing a directory never changes
   // the entries of others, even for the superuser.

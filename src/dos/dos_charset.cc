@@ -187,16 +187,14 @@ constexpr char UpperOf(unsigned char c) {
   }
 }
 
+}  // namespace
+
 // Every name of a listing is upper-cased, a character at a time.
-constexpr std::array<char, 256> kUpper = [] {
+constexpr std::array<char, 256> kDosUpper = [] {
   std::array<char, 256> upper{};
   for (size_t c = 0; c < upper.size(); ++c) upper[c] = UpperOf(static_cast<unsigned char>(c));
   return upper;
 }();
-
-}  // namespace
-
-char DosUpper(char c) { return kUpper[static_cast<unsigned char>(c)]; }
 
 std::string DosUpper(std::string_view name) {
   std::string upper(name);
