@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory_resource>
+#include <optional>
 #include <string_view>
 
 #include <tarnvex/pc/dos_alias.h>
@@ -54,7 +55,7 @@ bool TooLongForShortName(std::string_view host_name) {
 
 bool ValidField(std::string_view field, size_t max) {
   return !field.empty() && field.size() <= max &&
-         std::all_of(field.begin(), field.end(), NameCharacter);
+         std::all_of(field.begin(), field.end(), [](char c) { return NameCharacter(c); });
 }
 
 // A character of an alias: the upper-cased character, or "_" for one DOS refuses.
@@ -169,6 +170,32 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// The short name of a host name of printable ASCII that is a DOS name as it stands, in
+// capitals, found in one pass; nullopt for any other name (which may still be one: see
+// ShortNames).
+std::optional<std::string> AsciiShortName(std::string_view host_name) {
+  if (host_name.empty() || host_name.size() > 12) return std::nullopt;
+  char upper[12];
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    const char c = host_name[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    if (c == '.') {
+      if (dot != std::string_view::npos) return std::nullopt;
+      dot = i;
+    } else if (!NameCharacter(c)) {
+      return std::nullopt;
+    }
+    upper[i] = AsciiUpper(c);
+  }
+  const size_t stem = dot == std::string_view::npos ? host_name.size() : dot;
+  if (stem == 0 || stem > 8) return std::nullopt;
+  if (dot != std::string_view::npos && (host_name.size() - dot - 1 == 0 || host_name.size() - dot - 1 > 3)) {
+    return std::nullopt;
+  }
+  return std::string(upper, host_name.size());
+}
+
 }  // namespace
 
 bool IsShortName(std::string_view name) {
@@ -258,10 +285,13 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
   // First every entry that can keep its own name, the first in byte order of a case group.
   for (size_t i = 0; i < entries.size(); ++i) {
     if (TooLongForShortName(entries[i].name)) continue;
-    const auto dos = HostToDos(entries[i].name);
-    if (!dos || !IsShortName(*dos)) continue;
-    std::string upper = DosUpper(*dos);
-    if (taken.insert(upper).second) names[i] = std::move(upper);
+    std::optional<std::string> upper = AsciiShortName(entries[i].name);
+    if (!upper) {
+      const auto dos = HostToDos(entries[i].name);
+      if (!dos || !IsShortName(*dos)) continue;
+      upper = DosUpper(*dos);
+    }
+    if (taken.insert(*upper).second) names[i] = std::move(*upper);
   }
   // Then the aliases already given: remembered from earlier listings, or recorded on the
   // entry by any process.

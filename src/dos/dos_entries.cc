@@ -218,7 +218,10 @@ uint8_t AttributeStore::Read(Disk& disk, const std::string& directory, std::stri
   path_.assign(directory);
   if (path_ != "/") path_ += '/';
   path_ += name;
-  const timespec read = Now();
+  // The coarse clock is cheaper and never ahead of the fine one, so it can only make a record
+  // seem too recent to keep.
+  timespec read{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &read);
   std::string value;
   std::optional<uint8_t> record;
   const DiskResult got = disk.GetAttribute(path_, kDosAttributeName, value);
@@ -422,8 +425,9 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
     uint64_t high = 0;
     for (size_t b = 0; b < 8; ++b) high = high << 8 | static_cast<unsigned char>(fcb[i][b]);
     uint64_t low = 0;
-    for (size_t b = 8; b < fcb[i].size(); ++b)
+    for (size_t b = 8; b < fcb[i].size(); ++b) {
       low = low << 8 | static_cast<unsigned char>(fcb[i][b]);
+    }
     keys[i] = Key{high, low << 40 | i};
   }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
