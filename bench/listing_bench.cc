@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <tarnvex/biosutil/files.h>
 #include <tarnvex/biosutil/listing.h>
@@ -174,18 +175,35 @@ BENCHMARK(BM_ReaddirBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 // The least a listing with sizes and dates does: the names and a stat of each. A repeated
 // scan compares with this one, since the attribute records it shows were read before.
+off_t ReaddirStat(const Directory& dir) {
+  DIR* d = opendir(dir.path().c_str());
+  off_t total = 0;
+  while (const dirent* e = readdir(d)) {
+    struct stat st {};
+    if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
+  }
+  closedir(d);
+  return total;
+}
+
+// The least a first listing does: the names, a stat and one attribute read of each.
+off_t ReaddirStatAttribute(const Directory& dir) {
+  DIR* d = opendir(dir.path().c_str());
+  off_t total = 0;
+  char value[256];
+  while (const dirent* e = readdir(d)) {
+    struct stat st {};
+    if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
+    const std::string path = dir.path() + "/" + e->d_name;
+    total += getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+  }
+  closedir(d);
+  return total;
+}
+
 void BM_ReaddirStatBaseline(benchmark::State& state) {
   const Directory& dir = DirectoryOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    DIR* d = opendir(dir.path().c_str());
-    off_t total = 0;
-    while (const dirent* e = readdir(d)) {
-      struct stat st {};
-      if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
-    }
-    closedir(d);
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReaddirStat(dir));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReaddirStatBaseline)
@@ -194,28 +212,73 @@ BENCHMARK(BM_ReaddirStatBaseline)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-// The least a first listing does: the names, a stat and one attribute read of each.
 void BM_ReaddirStatAttributeBaseline(benchmark::State& state) {
   const Directory& dir = DirectoryOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    DIR* d = opendir(dir.path().c_str());
-    off_t total = 0;
-    char value[256];
-    while (const dirent* e = readdir(d)) {
-      struct stat st {};
-      if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
-      const std::string path = dir.path() + "/" + e->d_name;
-      total += getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
-    }
-    closedir(d);
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReaddirStatAttribute(dir));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReaddirStatAttributeBaseline)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A scan and its baseline in turn, each pair timed back to back, so that a shared machine
+// whose speed drifts moves both alike: `vs_baseline` is the median of the pairs' ratios.
+// Argument 1 chooses the first scan (a new machine each time, against readdir, stat and the
+// attribute read), 0 the repeated scan (against readdir and stat).
+void BM_ScanAgainstBaseline(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool first = state.range(1) != 0;
+  const Directory& dir = DirectoryOf(count);
+  auto drive = std::make_unique<DriveD>(count);
+  biosutil::DirTable table;
+  std::vector<double> ratios;
+  const auto scan = [&] {
+    std::string path = "D:\\*.*";
+    int16_t listed = 0;
+    biosutil::ScanDirectory(path, table, "NRHSDA", listed);
+    if (listed != std::min(count, 32767)) state.SkipWithError("wrong count");
+    benchmark::DoNotOptimize(table.data());
+  };
+  if (!first) scan();  // the listing and the records kept from here on
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      drive.reset();  // one session at a time
+      drive = std::make_unique<DriveD>(count);
+      state.ResumeTiming();
+    }
+    // Each goes first in turn, so neither always finds the other's work in the caches.
+    const bool scan_first = ratios.size() % 2 == 0;
+    const auto baseline = [&] {
+      benchmark::DoNotOptimize(first ? ReaddirStatAttribute(dir) : ReaddirStat(dir));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    scan_first ? scan() : baseline();
+    const auto middle = std::chrono::steady_clock::now();
+    scan_first ? baseline() : scan();
+    const auto end = std::chrono::steady_clock::now();
+    const double scanned = Seconds(scan_first ? middle - start : end - middle);
+    const double baseline_time = Seconds(scan_first ? end - middle : middle - start);
+    ratios.push_back(scanned / baseline_time);
+  }
+  state.counters["vs_baseline"] = Median(ratios);
+}
+BENCHMARK(BM_ScanAgainstBaseline)
+    ->ArgNames({"entries", "first"})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);
 
 // One name looked up in a directory that has been listed: an alias, and a name in other
