@@ -430,9 +430,19 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
     }
     keys[i] = Key{high, low << 40 | i};
   }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
-  });
+  // Short names mostly differ in their first eight bytes: sorted on those, and only the runs
+  // that share them on the rest.
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.high < b.high; });
+  for (size_t first = 0; first < keys.size();) {
+    size_t end = first + 1;
+    while (end < keys.size() && keys[end].high == keys[first].high) ++end;
+    if (end - first > 1) {
+      std::sort(keys.begin() + static_cast<ptrdiff_t>(first),
+                keys.begin() + static_cast<ptrdiff_t>(end),
+                [](const Key& a, const Key& b) { return a.low < b.low; });
+    }
+    first = end;
+  }
   std::vector<size_t> order(keys.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = keys[k].low & ((uint64_t{1} << 40) - 1);
   DirectoryListing listing;
