@@ -2,6 +2,8 @@
 // against a plain readdir loop, a readdir-and-stat loop and a loop that also reads one
 // attribute of each entry, over the same directory; a lookup of one name against a whole
 // search; a search that deletes each entry of 20,000 against `rm -rf` of the same tree.
+// BM_ScanAgainstBaseline runs a first or a repeated scan and its baseline in turn and gives
+// the median of the pairs' ratios, the figure to quote on a shared machine.
 // Directories are made under TMPDIR: run once with TMPDIR on a disk file system and once
 // on tmpfs (TMPDIR=/dev/shm).
 #include <benchmark/benchmark.h>

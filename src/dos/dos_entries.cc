@@ -224,7 +224,9 @@ uint8_t AttributeStore::Read(Disk& disk, const std::string& directory, std::stri
   clock_gettime(CLOCK_REALTIME_COARSE, &read);
   std::string value;
   std::optional<uint8_t> record;
-  const DiskResult got = disk.GetAttribute(path_, kDosAttributeName, value);
+  // Made once: a search reads the record of every entry under this name.
+  static const std::string kRecordName(kDosAttributeName);
+  const DiskResult got = disk.GetAttribute(path_, kRecordName, value);
   if (got.ok()) record = ParseAttributeRecord(value);
   // Kept on the same terms as by Record.
   if ((got.ok() || got.error == ENODATA) && SettledBefore(st.st_ctim, read)) {
