@@ -53,13 +53,16 @@ constexpr bool SortedByAh() {
 }
 static_assert(SortedByAh(), "the functions of one AH stand together");
 
-// The first function of each AH in the table above, or -1: the steps of a search call the
-// dispatcher four times each, so it finds a function without a walk through the table.
-constexpr std::array<int8_t, 256> kFirstFunction = [] {
-  std::array<int8_t, 256> first{};
-  first.fill(-1);
+// The first function of each AH in the table above, or kNoFunction: the steps of a search
+// call the dispatcher four times each, so it finds a function without a walk through the
+// table.
+constexpr uint8_t kNoFunction = 0xFF;
+static_assert(std::size(kDosFunctions) < kNoFunction);
+constexpr std::array<uint8_t, 256> kFirstFunction = [] {
+  std::array<uint8_t, 256> first{};
+  first.fill(kNoFunction);
   for (size_t k = std::size(kDosFunctions); k-- > 0;) {
-    first[kDosFunctions[k].ah] = static_cast<int8_t>(k);
+    first[kDosFunctions[k].ah] = static_cast<uint8_t>(k);
   }
   return first;
 }();
@@ -69,9 +72,8 @@ constexpr std::array<int8_t, 256> kFirstFunction = [] {
 void DosService(Machine& machine, Registers& regs) {
   const uint8_t ah = Registers::High(regs.ax);
   const uint8_t al = Registers::Low(regs.ax);
-  if (const int first = kFirstFunction[ah]; first >= 0) {
-    for (size_t k = static_cast<size_t>(first);
-         k < std::size(kDosFunctions) && kDosFunctions[k].ah == ah; ++k) {
+  if (const uint8_t first = kFirstFunction[ah]; first != kNoFunction) {
+    for (size_t k = first; k < std::size(kDosFunctions) && kDosFunctions[k].ah == ah; ++k) {
       const DosFunction& function = kDosFunctions[k];
       if (function.al < 0 || function.al == al) {
         function.run(machine, regs);

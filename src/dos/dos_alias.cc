@@ -190,7 +190,8 @@ std::optional<std::string> AsciiShortName(std::string_view host_name) {
   }
   const size_t stem = dot == std::string_view::npos ? host_name.size() : dot;
   if (stem == 0 || stem > 8) return std::nullopt;
-  if (dot != std::string_view::npos && (host_name.size() - dot - 1 == 0 || host_name.size() - dot - 1 > 3)) {
+  if (dot != std::string_view::npos &&
+      (host_name.size() - dot - 1 == 0 || host_name.size() - dot - 1 > 3)) {
     return std::nullopt;
   }
   return std::string(upper, host_name.size());
