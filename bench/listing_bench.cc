@@ -2,6 +2,8 @@
 // against a plain readdir loop, a readdir-and-stat loop and a loop that also reads one
 // attribute of each entry, over the same directory; a lookup of one name against a whole
 // search; a search that deletes each entry of 20,000 against `rm -rf` of the same tree.
+// BM_ScanAgainstBaseline runs a first or a repeated scan and its baseline in turn and gives
+// the median of the pairs' ratios, the figure to quote on a shared machine.
 // Directories are made under TMPDIR: run once with TMPDIR on a disk file system and once
 // on tmpfs (TMPDIR=/dev/shm).
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <tarnvex/biosutil/files.h>
 #include <tarnvex/biosutil/listing.h>
@@ -172,23 +175,37 @@ void BM_ReaddirBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaddirBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The least a listing with sizes, dates and attributes does: the names, a stat of each and
-// its DOS attribute record.
+// The least a listing with sizes and dates does: the names and a stat of each. A repeated
+// scan compares with this one, since the attribute records it shows were read before.
+off_t ReaddirStat(const Directory& dir) {
+  DIR* d = opendir(dir.path().c_str());
+  off_t total = 0;
+  while (const dirent* e = readdir(d)) {
+    struct stat st {};
+    if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
+  }
+  closedir(d);
+  return total;
+}
+
+// The least a first listing does: the names, a stat and one attribute read of each.
+off_t ReaddirStatAttribute(const Directory& dir) {
+  DIR* d = opendir(dir.path().c_str());
+  off_t total = 0;
+  char value[256];
+  while (const dirent* e = readdir(d)) {
+    struct stat st {};
+    if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
+    const std::string path = dir.path() + "/" + e->d_name;
+    total += getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+  }
+  closedir(d);
+  return total;
+}
+
 void BM_ReaddirStatBaseline(benchmark::State& state) {
   const Directory& dir = DirectoryOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    DIR* d = opendir(dir.path().c_str());
-    off_t total = 0;
-    while (const dirent* e = readdir(d)) {
-      struct stat st {};
-      if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
-      char attributes[64];
-      const std::string path = dir.path() + "/" + e->d_name;
-      total += getxattr(path.c_str(), "user.DOSATTRIB", attributes, sizeof attributes) > 0 ? 1 : 0;
-    }
-    closedir(d);
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReaddirStat(dir));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReaddirStatBaseline)
@@ -197,28 +214,73 @@ BENCHMARK(BM_ReaddirStatBaseline)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-// The least a first listing does: the names, a stat and one attribute read of each.
 void BM_ReaddirStatAttributeBaseline(benchmark::State& state) {
   const Directory& dir = DirectoryOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    DIR* d = opendir(dir.path().c_str());
-    off_t total = 0;
-    char value[256];
-    while (const dirent* e = readdir(d)) {
-      struct stat st {};
-      if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
-      const std::string path = dir.path() + "/" + e->d_name;
-      total += getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
-    }
-    closedir(d);
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReaddirStatAttribute(dir));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReaddirStatAttributeBaseline)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A scan and its baseline in turn, each pair timed back to back, so that a shared machine
+// whose speed drifts moves both alike: `vs_baseline` is the median of the pairs' ratios.
+// Argument 1 chooses the first scan (a new machine each time, against readdir, stat and the
+// attribute read), 0 the repeated scan (against readdir and stat).
+void BM_ScanAgainstBaseline(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool first = state.range(1) != 0;
+  const Directory& dir = DirectoryOf(count);
+  auto drive = std::make_unique<DriveD>(count);
+  biosutil::DirTable table;
+  std::vector<double> ratios;
+  const auto scan = [&] {
+    std::string path = "D:\\*.*";
+    int16_t listed = 0;
+    biosutil::ScanDirectory(path, table, "NRHSDA", listed);
+    if (listed != std::min(count, 32767)) state.SkipWithError("wrong count");
+    benchmark::DoNotOptimize(table.data());
+  };
+  if (!first) scan();  // the listing and the records kept from here on
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      drive.reset();  // one session at a time
+      drive = std::make_unique<DriveD>(count);
+      state.ResumeTiming();
+    }
+    // Each goes first in turn, so neither always finds the other's work in the caches.
+    const bool scan_first = ratios.size() % 2 == 0;
+    const auto baseline = [&] {
+      benchmark::DoNotOptimize(first ? ReaddirStatAttribute(dir) : ReaddirStat(dir));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    scan_first ? scan() : baseline();
+    const auto middle = std::chrono::steady_clock::now();
+    scan_first ? baseline() : scan();
+    const auto end = std::chrono::steady_clock::now();
+    const double scanned = Seconds(scan_first ? middle - start : end - middle);
+    const double baseline_time = Seconds(scan_first ? end - middle : middle - start);
+    ratios.push_back(scanned / baseline_time);
+  }
+  state.counters["vs_baseline"] = Median(ratios);
+}
+BENCHMARK(BM_ScanAgainstBaseline)
+    ->ArgNames({"entries", "first"})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);
 
 // One name looked up in a directory that has been listed: an alias, and a name in other

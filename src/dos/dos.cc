@@ -1,4 +1,7 @@
 // The INT 21h dispatcher of the emulated DOS, and names read from memory.
+#include <array>
+#include <iterator>
+
 #include <tarnvex/pc/dos.h>
 #include <tarnvex/pc/memory.h>
 
@@ -40,13 +43,42 @@ constexpr DosFunction kDosFunctions[] = {
 
 }  // namespace
 
+namespace {
+
+constexpr bool SortedByAh() {
+  for (size_t k = 1; k < std::size(kDosFunctions); ++k) {
+    if (kDosFunctions[k - 1].ah > kDosFunctions[k].ah) return false;
+  }
+  return true;
+}
+static_assert(SortedByAh(), "the functions of one AH stand together");
+
+// The first function of each AH in the table above, or kNoFunction: the steps of a search
+// call the dispatcher four times each, so it finds a function without a walk through the
+// table.
+constexpr uint8_t kNoFunction = 0xFF;
+static_assert(std::size(kDosFunctions) < kNoFunction);
+constexpr std::array<uint8_t, 256> kFirstFunction = [] {
+  std::array<uint8_t, 256> first{};
+  first.fill(kNoFunction);
+  for (size_t k = std::size(kDosFunctions); k-- > 0;) {
+    first[kDosFunctions[k].ah] = static_cast<uint8_t>(k);
+  }
+  return first;
+}();
+
+}  // namespace
+
 void DosService(Machine& machine, Registers& regs) {
   const uint8_t ah = Registers::High(regs.ax);
   const uint8_t al = Registers::Low(regs.ax);
-  for (const DosFunction& function : kDosFunctions) {
-    if (function.ah == ah && (function.al < 0 || function.al == al)) {
-      function.run(machine, regs);
-      return;
+  if (const uint8_t first = kFirstFunction[ah]; first != kNoFunction) {
+    for (size_t k = first; k < std::size(kDosFunctions) && kDosFunctions[k].ah == ah; ++k) {
+      const DosFunction& function = kDosFunctions[k];
+      if (function.al < 0 || function.al == al) {
+        function.run(machine, regs);
+        return;
+      }
     }
   }
   DosFail(regs, dos_error::kBadFunction);

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory_resource>
+#include <optional>
 #include <string_view>
 
 #include <tarnvex/pc/dos_alias.h>
@@ -22,17 +25,37 @@ char Upper(char c) { return DosUpper(c); }
 
 // Letters, digits, the punctuation DOS accepts in a name, and the code page's own letters
 // and signs from 80h (but the no-break space FFh, which shows as a blank).
-bool NameCharacter(char c) {
-  const auto u = static_cast<unsigned char>(c);
+constexpr bool IsNameCharacter(unsigned char u) {
   if (u >= 0x80) return u != 0xFF;
   if (u <= 0x20 || u == 0x7F) return false;
+  const auto c = static_cast<char>(u);
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
+// The same as a table: every name of a listing is checked, a character at a time.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (size_t u = 0; u < table.size(); ++u)
+    table[u] = IsNameCharacter(static_cast<unsigned char>(u));
+  return table;
+}();
+
+bool NameCharacter(char c) { return kNameCharacters[static_cast<unsigned char>(c)]; }
+
+// Whether a host name has more characters than a short name holds: each character of a
+// DOS name is one UTF-8 character of the host name, so the count tells without translating.
+bool TooLongForShortName(std::string_view host_name) {
+  size_t characters = 0;
+  for (char c : host_name) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++characters > 12) return true;
+  }
+  return false;
+}
+
 bool ValidField(std::string_view field, size_t max) {
   return !field.empty() && field.size() <= max &&
-         std::all_of(field.begin(), field.end(), NameCharacter);
+         std::all_of(field.begin(), field.end(), [](char c) { return NameCharacter(c); });
 }
 
 // A character of an alias: the upper-cased character, or "_" for one DOS refuses.
@@ -147,6 +170,33 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// The short name of a host name of printable ASCII that is a DOS name as it stands, in
+// capitals, found in one pass; nullopt for any other name (which may still be one: see
+// ShortNames).
+std::optional<std::string> AsciiShortName(std::string_view host_name) {
+  if (host_name.empty() || host_name.size() > 12) return std::nullopt;
+  char upper[12];
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    const char c = host_name[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    if (c == '.') {
+      if (dot != std::string_view::npos) return std::nullopt;
+      dot = i;
+    } else if (!NameCharacter(c)) {
+      return std::nullopt;
+    }
+    upper[i] = AsciiUpper(c);
+  }
+  const size_t stem = dot == std::string_view::npos ? host_name.size() : dot;
+  if (stem == 0 || stem > 8) return std::nullopt;
+  if (dot != std::string_view::npos &&
+      (host_name.size() - dot - 1 == 0 || host_name.size() - dot - 1 > 3)) {
+    return std::nullopt;
+  }
+  return std::string(upper, host_name.size());
+}
+
 }  // namespace
 
 bool IsShortName(std::string_view name) {
@@ -215,7 +265,7 @@ AliasKeeper& AliasKeeper::OfProcess() {
 }
 
 std::string AliasKeeper::Hashed(const std::string& host_name,
-                                std::unordered_set<std::string>& taken,
+                                std::pmr::unordered_set<std::string>& taken,
                                 const Directory& memory) const {
   for (unsigned probe = 0;; ++probe) {
     std::string alias = HashedAlias(host_name, probe);
@@ -228,14 +278,21 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
                                                  std::span<const DiskEntry> entries) {
   Directory& memory = directories_[{dir.st_dev, dir.st_ino}];
   std::vector<std::string> names(entries.size());
-  std::unordered_set<std::string> taken;
+  // The names given in this listing, their nodes from one arena freed all at once: a large
+  // directory would otherwise cost an allocation for every name.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_set<std::string> taken(&arena);
   taken.reserve(entries.size() * 2);
   // First every entry that can keep its own name, the first in byte order of a case group.
   for (size_t i = 0; i < entries.size(); ++i) {
-    const auto dos = HostToDos(entries[i].name);
-    if (!dos || !IsShortName(*dos)) continue;
-    std::string upper = DosUpper(*dos);
-    if (taken.insert(upper).second) names[i] = std::move(upper);
+    if (TooLongForShortName(entries[i].name)) continue;
+    std::optional<std::string> upper = AsciiShortName(entries[i].name);
+    if (!upper) {
+      const auto dos = HostToDos(entries[i].name);
+      if (!dos || !IsShortName(*dos)) continue;
+      upper = DosUpper(*dos);
+    }
+    if (taken.insert(*upper).second) names[i] = std::move(*upper);
   }
   // Then the aliases already given: remembered from earlier listings, or recorded on the
   // entry by any process.
@@ -283,8 +340,8 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
 
 void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat& dir,
                          std::span<const DiskEntry> entries, std::vector<Pending>& pending,
-                         std::vector<std::string>& names, std::unordered_set<std::string>& taken,
-                         Directory& memory) {
+                         std::vector<std::string>& names,
+                         std::pmr::unordered_set<std::string>& taken, Directory& memory) {
   const DirectoryLock lock(disk, path.empty() ? "." : path);
   // Records are written only on what this user owns: listing a directory never changes
   // the entries of others, even for the superuser.

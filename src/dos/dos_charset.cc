@@ -162,8 +162,10 @@ std::string AsciiUpper(std::string_view text) {
   return upper;
 }
 
-char DosUpper(char c) {
-  switch (static_cast<unsigned char>(c)) {
+namespace {
+
+constexpr char UpperOf(unsigned char c) {
+  switch (c) {
     case 0x81:
       return static_cast<char>(0x9A);  // u with diaeresis
     case 0x82:
@@ -181,9 +183,18 @@ char DosUpper(char c) {
     case 0xA4:
       return static_cast<char>(0xA5);  // n with tilde
     default:
-      return AsciiUpper(c);
+      return AsciiUpper(static_cast<char>(c));
   }
 }
+
+}  // namespace
+
+// Every name of a listing is upper-cased, a character at a time.
+constexpr std::array<char, 256> kDosUpper = [] {
+  std::array<char, 256> upper{};
+  for (size_t c = 0; c < upper.size(); ++c) upper[c] = UpperOf(static_cast<unsigned char>(c));
+  return upper;
+}();
 
 std::string DosUpper(std::string_view name) {
   std::string upper(name);

@@ -35,7 +35,8 @@ TARNVEX_INTERNAL std::string AsciiUpper(std::string_view text);
 
 // DOS's capital of a code page 437 character: a-z, and the accented letters whose capitals
 // the code page holds (e with acute to E with acute, a with diaeresis to A with diaeresis...).
-char DosUpper(char c);
+extern const std::array<char, 256> kDosUpper;
+inline char DosUpper(char c) { return kDosUpper[static_cast<unsigned char>(c)]; }
 std::string DosUpper(std::string_view name);
 
 }  // namespace tarnvex::pc

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
+#include <span>
 
 #include <tarnvex/pc/dos_entries.h>
 
@@ -109,6 +112,15 @@ DosStamp StampOf(time_t seconds) {
 }
 
 DosStamp LocalStamps::Of(time_t seconds) {
+  // Entries made together share their second.
+  if (last_known_ && seconds == last_seconds_) return last_stamp_;
+  last_stamp_ = Work(seconds);
+  last_seconds_ = seconds;
+  last_known_ = true;
+  return last_stamp_;
+}
+
+DosStamp LocalStamps::Work(time_t seconds) {
   // Far from the present the hour numbers below could overflow; such times are rare.
   constexpr int64_t kNear = int64_t{1} << 40;
   if (seconds < -kNear || seconds > kNear) return StampOf(seconds);
@@ -148,6 +160,7 @@ DosStamp LocalStamps::Of(time_t seconds) {
 void LocalStamps::Forget() {
   hours_ = {};
   date_known_ = false;
+  last_known_ = false;
 }
 
 std::optional<uint8_t> ParseAttributeRecord(std::string_view value) {
@@ -186,9 +199,46 @@ std::optional<uint8_t> AttributeStore::Record(Disk& disk, const std::string& pat
 
 uint8_t AttributeStore::Read(Disk& disk, const std::string& path, const struct stat& st,
                              std::string_view name) {
+  return Bits(st, Record(disk, path, st), name);
+}
+
+uint8_t AttributeStore::Read(Disk& disk, const std::string& directory, std::string_view name,
+                             const struct stat& st, AttributeSlot& slot) {
+  if (slot.known && slot.inode == st.st_ino && slot.device == st.st_dev &&
+      SameTime(slot.changed, st.st_ctim)) {
+    return Bits(st, slot.record, name);
+  }
+  // A record this store read by path is as good; otherwise the record is read afresh and
+  // kept in the slot alone, which costs no lookup table.
+  if (const auto seen = seen_.find({st.st_dev, st.st_ino});
+      seen != seen_.end() && SameTime(seen->second.changed, st.st_ctim)) {
+    slot = AttributeSlot{st.st_dev, st.st_ino, st.st_ctim, true, seen->second.record};
+    return Bits(st, slot.record, name);
+  }
+  path_.assign(directory);
+  if (path_ != "/") path_ += '/';
+  path_ += name;
+  // The coarse clock is cheaper and never ahead of the fine one, so it can only make a record
+  // seem too recent to keep.
+  timespec read{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &read);
+  std::string value;
+  std::optional<uint8_t> record;
+  // Made once: a search reads the record of every entry under this name.
+  static const std::string kRecordName(kDosAttributeName);
+  const DiskResult got = disk.GetAttribute(path_, kRecordName, value);
+  if (got.ok()) record = ParseAttributeRecord(value);
+  // Kept on the same terms as by Record.
+  if ((got.ok() || got.error == ENODATA) && SettledBefore(st.st_ctim, read)) {
+    slot = AttributeSlot{st.st_dev, st.st_ino, st.st_ctim, true, record};
+  }
+  return Bits(st, record, name);
+}
+
+uint8_t AttributeStore::Bits(const struct stat& st, std::optional<uint8_t> record,
+                             std::string_view name) const {
   const bool directory = S_ISDIR(st.st_mode);
-  std::optional<uint8_t> record = Record(disk, path, st);
-  if (!record) {
+  if (!record && !kept_.empty()) {
     if (const auto kept = kept_.find({st.st_dev, st.st_ino}); kept != kept_.end()) {
       record = kept->second;
     }
@@ -305,18 +355,57 @@ size_t DirectoryListing::After(const FcbName& name) const {
                              fcb_names.begin());
 }
 
+namespace {
+
+// A name with its position, and eight of its bytes as a number.
+struct Named {
+  uint64_t key;
+  std::string_view name;
+  size_t index;
+};
+
+// The bytes of `name` from `depth` on, eight of them read as a big-endian number, NUL past
+// its end (no host name holds a NUL): numbers in the order of the texts' bytes.
+uint64_t Chunk(std::string_view name, size_t depth) {
+  uint64_t key = 0;
+  if (depth + 8 <= name.size()) {
+    std::memcpy(&key, name.data() + depth, sizeof key);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(key) : key;
+  }
+  for (size_t b = 0; b < 8; ++b) {
+    key = key << 8 | (depth + b < name.size() ? static_cast<unsigned char>(name[depth + b]) : 0u);
+  }
+  return key;
+}
+
+// Sorts names in byte order, eight bytes at a time from `depth` on: names mostly differ early,
+// and names that share a long beginning are compared on the rest alone.
+void SortNames(std::span<Named> names, size_t depth) {
+  for (Named& named : names) named.key = Chunk(named.name, depth);
+  std::sort(names.begin(), names.end(),
+            [](const Named& a, const Named& b) { return a.key < b.key; });
+  for (size_t first = 0; first < names.size();) {
+    size_t end = first + 1;
+    bool longer = names[first].name.size() > depth + 8;
+    while (end < names.size() && names[end].key == names[first].key) {
+      longer = longer || names[end].name.size() > depth + 8;
+      ++end;
+    }
+    // Names equal in these bytes that all end within them are equal.
+    if (end - first > 1 && longer) SortNames(names.subspan(first, end - first), depth + 8);
+    first = end;
+  }
+}
+
+}  // namespace
+
 DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string& path,
                              const struct stat& dir, std::vector<DiskEntry> entries) {
   // Sorted by name through views of the names and their positions, so the sort moves no
   // names.
-  struct Named {
-    std::string_view name;
-    size_t index;
-  };
   std::vector<Named> by_name(entries.size());
-  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = Named{entries[i].name, i};
-  std::sort(by_name.begin(), by_name.end(),
-            [](const Named& a, const Named& b) { return a.name < b.name; });
+  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = Named{0, entries[i].name, i};
+  SortNames(by_name, 0);
   std::vector<DiskEntry> sorted;
   sorted.reserve(entries.size());
   for (const Named& named : by_name) sorted.push_back(std::move(entries[named.index]));
@@ -338,13 +427,24 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
     uint64_t high = 0;
     for (size_t b = 0; b < 8; ++b) high = high << 8 | static_cast<unsigned char>(fcb[i][b]);
     uint64_t low = 0;
-    for (size_t b = 8; b < fcb[i].size(); ++b)
+    for (size_t b = 8; b < fcb[i].size(); ++b) {
       low = low << 8 | static_cast<unsigned char>(fcb[i][b]);
+    }
     keys[i] = Key{high, low << 40 | i};
   }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
-  });
+  // Short names mostly differ in their first eight bytes: sorted on those, and only the runs
+  // that share them on the rest.
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.high < b.high; });
+  for (size_t first = 0; first < keys.size();) {
+    size_t end = first + 1;
+    while (end < keys.size() && keys[end].high == keys[first].high) ++end;
+    if (end - first > 1) {
+      std::sort(keys.begin() + static_cast<ptrdiff_t>(first),
+                keys.begin() + static_cast<ptrdiff_t>(end),
+                [](const Key& a, const Key& b) { return a.low < b.low; });
+    }
+    first = end;
+  }
   std::vector<size_t> order(keys.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = keys[k].low & ((uint64_t{1} << 40) - 1);
   DirectoryListing listing;
@@ -357,8 +457,27 @@ DirectoryListing MakeListing(Disk& disk, AliasKeeper& keeper, const std::string&
     listing.short_names.push_back(std::move(short_names[i]));
     listing.fcb_names.push_back(fcb[i]);
   }
+  listing.attributes.resize(order.size());
   return listing;
 }
+
+namespace {
+
+// Gives the entries of listing `to` the attribute records `from` holds for the same entries,
+// so a directory listed again after a change does not read every record again. Both are in
+// the order of short names, which entries keep while they exist.
+void CarryAttributes(const DirectoryListing& from, const DirectoryListing& to) {
+  size_t k = 0;
+  for (size_t i = 0; i < to.fcb_names.size(); ++i) {
+    while (k < from.fcb_names.size() && FcbBefore(from.fcb_names[k], to.fcb_names[i])) ++k;
+    if (k == from.fcb_names.size()) break;
+    if (from.fcb_names[k] == to.fcb_names[i] && from.host_names[k] == to.host_names[i]) {
+      to.attributes[i] = from.attributes[k];
+    }
+  }
+}
+
+}  // namespace
 
 std::optional<uint32_t> DirectoryTable::Number(const std::string& real_path, bool root,
                                                const FcbName& pattern) {
@@ -385,12 +504,19 @@ const FcbName* DirectoryTable::Pattern(uint32_t number) const {
 
 std::shared_ptr<const DirectoryListing> DirectoryTable::Listing(Disk& disk, uint32_t number,
                                                                 bool fresh, int& error) {
+  // The steps of a search ask for the listing they used last.
+  if (!fresh && last_.valid && last_number_ == number && last_.at->second.listing) {
+    last_.at->second.used = ++clock_;
+    return last_.at->second.listing;
+  }
   const std::string* path = Path(number);
   if (path == nullptr) {
     error = ENOENT;
     return nullptr;
   }
-  return ListingOf(disk, *path, fresh, error);
+  auto listing = ListingOf(disk, *path, fresh, error);
+  if (last_.valid) last_number_ = number;
+  return listing;
 }
 
 std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
@@ -403,6 +529,7 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
   }
   last_.at = cache_.try_emplace(real_path).first;
   last_.valid = true;
+  last_number_ = kNoNumber;
   Cached& cached = last_.at->second;
   if (!fresh && cached.listing) {
     cached.used = ++clock_;
@@ -428,14 +555,11 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
     error = r.error;
     return nullptr;
   }
-  cached = Cached{st.st_dev,
-                  st.st_ino,
-                  st.st_mtim,
-                  made,
-                  ++clock_,
-                  std::make_shared<const DirectoryListing>(MakeListing(
-                      disk, AliasKeeper::OfProcess(), real_path, st, std::move(entries))),
-                  nullptr};
+  auto made_listing = std::make_shared<const DirectoryListing>(
+      MakeListing(disk, AliasKeeper::OfProcess(), real_path, st, std::move(entries)));
+  if (cached.listing) CarryAttributes(*cached.listing, *made_listing);
+  cached =
+      Cached{st.st_dev, st.st_ino, st.st_mtim, made, ++clock_, std::move(made_listing), nullptr};
   auto listing = cached.listing;
   if (cache_.size() > kCachedListings) {
     const auto oldest = std::min_element(
@@ -450,7 +574,9 @@ std::shared_ptr<const DirectoryListing> DirectoryTable::ListingOf(Disk& disk,
 int DirectoryTable::Handle(Disk& disk, uint32_t number) {
   const std::string* path = Path(number);
   if (path == nullptr) return -1;
-  const auto cached = last_.valid && last_.at->first == *path ? last_.at : cache_.find(*path);
+  const auto cached = last_.valid && (last_number_ == number || last_.at->first == *path)
+                          ? last_.at
+                          : cache_.find(*path);
   if (cached == cache_.end() || !cached->second.listing) return -1;
   if (!cached->second.handle) {
     const DiskResult opened = disk.Open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -482,7 +608,7 @@ size_t DirectoryTable::After(const std::shared_ptr<const DirectoryListing>& list
 
 void DirectoryTable::Returned(const std::shared_ptr<const DirectoryListing>& listing,
                               size_t position) {
-  returned_listing_ = listing;
+  if (returned_listing_ != listing) returned_listing_ = listing;
   returned_ = position;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include <tarnvex/pc/dos.h>
@@ -22,10 +23,19 @@ constexpr size_t kCheckAt = 19;
 // the resolver refuses longer ones.
 constexpr size_t kPatternLimit = 256;
 
-uint16_t CheckWord(std::span<const uint8_t> bytes) {
-  uint32_t hash = kCheckSeed;
-  for (uint8_t b : bytes) hash = (hash ^ b) * 0x01000193u;
-  return static_cast<uint16_t>(hash ^ hash >> 16);
+// A hash of the state's first kCheckAt bytes, eight at a time.
+uint16_t CheckWord(const uint8_t* bytes) {
+  static_assert(kCheckAt == 19);
+  uint64_t words[3] = {};
+  std::memcpy(&words[0], bytes, 8);
+  std::memcpy(&words[1], bytes + 8, 8);
+  std::memcpy(&words[2], bytes + 16, 3);
+  uint64_t hash = kCheckSeed;
+  for (const uint64_t word : words) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    hash ^= hash >> 29;
+  }
+  return static_cast<uint16_t>(hash ^ hash >> 16 ^ hash >> 32 ^ hash >> 48);
 }
 
 void Put24(std::span<uint8_t> at, uint32_t value) {
@@ -161,23 +171,24 @@ void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) 
       }
     }
   }
-  const int handle = table.Handle(machine.disk(), state.search);
-  // The entry's host path, built in one buffer kept from step to step.
-  thread_local std::string path;
+  Disk& disk = machine.disk();
+  const int handle = table.Handle(disk, state.search);
+  // "*.*" and the like match every name.
+  const bool every_name =
+      std::all_of(pattern->begin(), pattern->end(), [](char c) { return c == '?'; });
   for (size_t entry = table.After(listing, state.last); entry < listing->host_names.size();
        ++entry) {
     const FcbName& fcb = listing->fcb_names[entry];
-    if (!TemplateMatches(*pattern, fcb)) continue;
+    if (!every_name && !TemplateMatches(*pattern, fcb)) continue;
     const std::string& host_name = listing->host_names[entry];
-    path.assign(*directory);
-    if (*directory != "/") path += '/';
-    path += host_name;
-    struct stat st {};
-    const DiskResult stat = handle >= 0 ? machine.disk().StatAt(handle, host_name, st, 0)
-                                        : machine.disk().Stat(path, st);
+    struct stat st;  // filled by the call, read only when it succeeds
+    const DiskResult stat =
+        handle >= 0 ? disk.StatAt(handle, host_name, st, 0)
+                    : disk.Stat(*directory + (*directory == "/" ? "" : "/") + host_name, st);
     if (!stat.ok()) continue;  // gone, or a link to nothing
     Found found;
-    found.attributes = machine.dos.attributes.Read(machine.disk(), path, st, host_name);
+    found.attributes =
+        machine.dos.attributes.Read(disk, *directory, host_name, st, listing->attributes[entry]);
     if (!MaskAdmits(state.attributes, found.attributes)) continue;
     found.name = listing->short_names[entry];
     found.stamp = table.Stamps().Of(st.st_mtim.tv_sec);
@@ -196,21 +207,21 @@ void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) 
 void PackSearchState(const SearchState& state, std::span<uint8_t, kSearchStateBytes> bytes) {
   std::fill(bytes.begin(), bytes.end(), uint8_t{0});
   bytes[0] = state.drive;
-  std::copy(state.last.begin(), state.last.end(), bytes.begin() + 1);
+  std::memcpy(bytes.data() + 1, state.last.data(), state.last.size());
   bytes[0x0C] = state.attributes;
   Put24(bytes.subspan(0x0D, 3), std::min(state.search, kMaxSearchNumber));
   bytes[0x10] = state.ended ? 1 : 0;
-  const uint16_t check = CheckWord(bytes.first(kCheckAt));
+  const uint16_t check = CheckWord(bytes.data());
   bytes[kCheckAt] = static_cast<uint8_t>(check);
   bytes[kCheckAt + 1] = static_cast<uint8_t>(check >> 8);
 }
 
 std::optional<SearchState> UnpackSearchState(std::span<const uint8_t, kSearchStateBytes> bytes) {
   const uint16_t check = static_cast<uint16_t>(bytes[kCheckAt] | bytes[kCheckAt + 1] << 8);
-  if (check != CheckWord(bytes.first(kCheckAt))) return std::nullopt;
+  if (check != CheckWord(bytes.data())) return std::nullopt;
   SearchState state;
   state.drive = bytes[0];
-  std::copy(bytes.begin() + 1, bytes.begin() + 12, state.last.begin());
+  std::memcpy(state.last.data(), bytes.data() + 1, state.last.size());
   state.attributes = bytes[0x0C];
   state.search = Get24(bytes.subspan(0x0D, 3));
   state.ended = (bytes[0x10] & 1) != 0;

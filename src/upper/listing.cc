@@ -1,10 +1,12 @@
 // Directory listing over the directory search: decoding, scanning and choosing.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include <tarnvex/biosutil/files.h>
 #include <tarnvex/biosutil/listing.h>
-#include <tarnvex/runtime/numbers.h>
 #include <tarnvex/scrnutil/list_chooser.h>
 
 namespace tarnvex::biosutil {
@@ -85,9 +87,10 @@ std::string Line(const DirRow& row, int mode) {
 
 }  // namespace
 
-void ParseDirEntry(const std::string& buffer, DirEntry& entry) {
-  entry.attribute = ByteAt(buffer, 21);
-  const uint16_t time = WordAt(buffer, 22);
+namespace {
+
+// The 10-character time text of a DOS time word: hour, minutes, seconds and "am" or "pm".
+void TimeText(uint16_t time, char (&text)[10]) {
   unsigned hours = time >> 11;
   const unsigned minutes = time >> 5 & 0x3F;
   const unsigned seconds = 2 * (time & 0x1F);
@@ -97,33 +100,100 @@ void ParseDirEntry(const std::string& buffer, DirEntry& entry) {
     suffix = "pm";
   }
   if (hours == 0) hours = 12;
-  // Both texts are exactly 10 characters for every value the words can hold, written into
-  // the fields' own storage.
-  char time_text[10];
-  PutTwo(time_text, hours, ' ');
-  time_text[2] = ':';
-  PutTwo(time_text + 3, minutes, '0');
-  time_text[5] = ':';
-  PutTwo(time_text + 6, seconds, '0');
-  time_text[8] = suffix[0];
-  time_text[9] = suffix[1];
-  entry.time.assign(time_text, sizeof time_text);
-  const uint16_t date = WordAt(buffer, 24);
+  PutTwo(text, hours, ' ');
+  text[2] = ':';
+  PutTwo(text + 3, minutes, '0');
+  text[5] = ':';
+  PutTwo(text + 6, seconds, '0');
+  text[8] = suffix[0];
+  text[9] = suffix[1];
+}
+
+// The 10-character date text of a DOS date word: month, day and the year in full.
+void DateText(uint16_t date, char (&text)[10]) {
   const unsigned year = 1980 + (date >> 9);
-  char date_text[10];
-  PutTwo(date_text, date >> 5 & 0x0F, ' ');
-  date_text[2] = '-';
-  PutTwo(date_text + 3, date & 0x1F, '0');
-  date_text[5] = '-';
-  PutTwo(date_text + 6, year / 100, '0');
-  PutTwo(date_text + 8, year % 100, '0');
-  entry.date.assign(date_text, sizeof date_text);
-  entry.size =
-      static_cast<int32_t>(uint32_t{WordAt(buffer, 26)} | uint32_t{WordAt(buffer, 28)} << 16);
-  constexpr size_t kNameAt = 30;
+  PutTwo(text, date >> 5 & 0x0F, ' ');
+  text[2] = '-';
+  PutTwo(text + 3, date & 0x1F, '0');
+  text[5] = '-';
+  PutTwo(text + 6, year / 100, '0');
+  PutTwo(text + 8, year % 100, '0');
+}
+
+int32_t SizeOf(const std::string& buffer) {
+  return static_cast<int32_t>(uint32_t{WordAt(buffer, 26)} | uint32_t{WordAt(buffer, 28)} << 16);
+}
+
+constexpr size_t kNameAt = 30;
+
+// The found name: the bytes from its place up to the first NUL.
+std::string_view FoundName(const std::string& buffer) {
   const size_t from = std::min(kNameAt, buffer.size());
   const size_t end = std::min(buffer.find('\0', from), buffer.size());
-  entry.name.assign(buffer, from, end - from);
+  return std::string_view(buffer).substr(from, end - from);
+}
+
+// Puts `bytes` in `cell`, in the storage the cell has: a table scanned again holds texts of
+// the same lengths, so most rows need no allocation.
+inline void Put(std::string& cell, std::string_view bytes) {
+  if (cell.size() != bytes.size()) cell.resize(bytes.size());
+  std::memcpy(cell.data(), bytes.data(), bytes.size());
+}
+
+// The date and time texts made last: the entries of a directory mostly share their day, and
+// entries made together their second.
+struct StampTexts {
+  uint16_t date = 0;
+  uint16_t time = 0;
+  bool known = false;
+  char date_text[10]{};
+  char time_text[10]{};
+};
+
+// A row's cells from the entry found in `buffer`, as ParseDirEntry, NumberText and
+// AttributeText give them.
+void FillRow(const std::string& buffer, DirRow& cells, StampTexts& stamps) {
+  const std::string_view name = FoundName(buffer);
+  char padded[kNameWidth];
+  std::fill(std::begin(padded), std::end(padded), ' ');
+  std::copy_n(name.begin(), std::min(name.size(), kNameWidth), padded);
+  Put(cells[0], std::string_view(padded, kNameWidth));
+  const uint16_t date = WordAt(buffer, 24);
+  const uint16_t time = WordAt(buffer, 22);
+  if (!stamps.known || date != stamps.date) DateText(date, stamps.date_text);
+  if (!stamps.known || time != stamps.time) TimeText(time, stamps.time_text);
+  stamps.date = date;
+  stamps.time = time;
+  stamps.known = true;
+  Put(cells[1], std::string_view(stamps.date_text, sizeof stamps.date_text));
+  Put(cells[2], std::string_view(stamps.time_text, sizeof stamps.time_text));
+  // NumberText of the size: a blank before a number that is not negative.
+  char number[16];
+  char* at = number;
+  const int32_t size = SizeOf(buffer);
+  if (size >= 0) *at++ = ' ';
+  at = std::to_chars(at, number + sizeof number, size).ptr;
+  Put(cells[3], std::string_view(number, static_cast<size_t>(at - number)));
+  constexpr char kLetters[] = "RHSVDA";
+  char letters[6];
+  const unsigned attribute = ByteAt(buffer, 21);
+  for (unsigned bit = 0; bit < 6; ++bit)
+    letters[bit] = (attribute >> bit & 1) != 0 ? kLetters[bit] : '_';
+  Put(cells[4], std::string_view(letters, sizeof letters));
+}
+
+}  // namespace
+
+void ParseDirEntry(const std::string& buffer, DirEntry& entry) {
+  entry.attribute = ByteAt(buffer, 21);
+  // Both texts are exactly 10 characters for every value the words can hold.
+  char text[10];
+  TimeText(WordAt(buffer, 22), text);
+  entry.time.assign(text, sizeof text);
+  DateText(WordAt(buffer, 24), text);
+  entry.date.assign(text, sizeof text);
+  entry.size = SizeOf(buffer);
+  entry.name.assign(FoundName(buffer));
   entry.name.resize(kNameWidth, ' ');
 }
 
@@ -144,21 +214,15 @@ void ScanDirectory(std::string& path, DirTable& table, const std::string& filter
   std::string buffer;
   int16_t err = 0;
   const Selection selection = SelectionOf(filter);
+  StampTexts stamps;
   FindFirstEntry(search, buffer, err, 0x3F);
   while (err == 0 && count < kMaxRows) {
     const int attribute = ByteAt(buffer, 21);
     if (Selected(selection, attribute)) {
-      DirEntry entry;
-      ParseDirEntry(buffer, entry);
       ++count;
       const auto row = static_cast<size_t>(count);
       if (table.size() <= row) table.resize(row + 1);
-      DirRow& cells = table[row];
-      cells[0] = std::move(entry.name);
-      cells[1] = std::move(entry.date);
-      cells[2] = std::move(entry.time);
-      cells[3] = runtime::NumberText(int64_t{entry.size});
-      cells[4] = AttributeText(entry.attribute);
+      FillRow(buffer, table[row], stamps);
     }
     FindNextEntry(search, buffer, err, 0x3F);
   }

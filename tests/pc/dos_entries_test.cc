@@ -5,12 +5,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <tarnvex/pc/dos_entries.h>
 
@@ -337,6 +339,37 @@ TEST_F(AttributeStoreTest, RecordsAreKeptUntilTheFileChanges) {
   EXPECT_EQ(read_as_of(settled), pc::attr::kHidden);
 }
 
+// A listing keeps each entry's record in its own slot, on the same terms as above, and a slot
+// that stands for another file (the name now names a new one) is not used.
+TEST_F(AttributeStoreTest, ListingSlotsKeepRecordsUntilTheFileChanges) {
+  if (!HasRecords()) GTEST_SKIP() << "no extended attributes here";
+  dir.Write("f", "x");
+  dir.Write("g", "x");
+  const auto set_record = [&](const char* name, const char* value) {
+    ASSERT_EQ(setxattr(dir.File(name).c_str(), pc::kDosAttributeName, value, strlen(value), 0), 0);
+  };
+  pc::AttributeSlot slot;
+  const auto read_as_of = [&](const char* name, const timespec& changed) {
+    struct stat st {};
+    EXPECT_TRUE(disk.Stat(dir.File(name), st).ok());
+    st.st_ctim = changed;
+    return store.Read(disk, dir.path(), name, st, slot);
+  };
+  const timespec settled{1000000000, 5};
+  set_record("f", "0x02");
+  set_record("g", "0x04");
+  EXPECT_EQ(read_as_of("f", settled), pc::attr::kHidden);
+  set_record("f", "0x20");
+  EXPECT_EQ(read_as_of("f", settled), pc::attr::kHidden);  // the same change time: kept
+  EXPECT_EQ(read_as_of("f", {settled.tv_sec, 6}), pc::attr::kArchive);
+  EXPECT_EQ(read_as_of("g", {settled.tv_sec, 6}), pc::attr::kSystem);  // another inode
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  EXPECT_EQ(read_as_of("f", now), pc::attr::kArchive);
+  set_record("f", "0x02");
+  EXPECT_EQ(read_as_of("f", now), pc::attr::kHidden);  // too recent to be kept
+}
+
 TEST_F(AttributeStoreTest, FailedRecordReadsAreNotKept) {
   if (!HasRecords()) GTEST_SKIP() << "no extended attributes here";
   dir.Write("f", "x");
@@ -391,6 +424,56 @@ TEST_F(DirectoryTableTest, ListingIsSortedWithShortNames) {
   EXPECT_EQ(listing->short_names[2], "B.TXT");
   EXPECT_EQ(listing->Find(listing->short_names[1]), 1u);
   EXPECT_EQ(listing->Find("C.TXT"), std::nullopt);
+}
+
+// Of a case group the first name in byte order keeps its own name, however far into the
+// names the first difference lies (the listing sorts names eight bytes at a time).
+TEST_F(DirectoryTableTest, CaseGroupsGoToTheFirstNameInByteOrder) {
+  const std::vector<std::vector<std::string>> groups = {
+      {"abc.txt", "ABC.TXT", "Abc.txt"},
+      // E with acute, two bytes in UTF-8, differs from its small form in the second byte.
+      {"AAAAAAA\xC3\xA9.TXT", "AAAAAAA\xC3\x89.TXT"},  // at byte 8
+      {"\xC3\x89\xC3\x89\xC3\x89\xC3\x89.TXt", "\xC3\x89\xC3\x89\xC3\x89\xC3\x89.TXT"},  // byte 11
+      {"\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89.txt",
+       "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89.TXT"},  // byte 17
+      {"LONGNAME", "longname"},
+  };
+  for (const auto& group : groups) {
+    for (const auto& name : group) dir.Write(name, "");
+  }
+  dir.Write("longnamex", "");  // shares eight bytes with a case group, is longer
+  const auto listing = Listing(true);
+  for (const auto& group : groups) {
+    const std::string first = *std::min_element(group.begin(), group.end());
+    for (const auto& name : group) {
+      const auto at = std::find(listing->host_names.begin(), listing->host_names.end(), name);
+      ASSERT_NE(at, listing->host_names.end()) << name;
+      const std::string& shown =
+          listing->short_names[static_cast<size_t>(at - listing->host_names.begin())];
+      EXPECT_EQ(shown.find('~') == std::string::npos, name == first) << name << " as " << shown;
+    }
+  }
+}
+
+// A directory listed again after a change keeps the attribute records read for the entries
+// it still holds.
+TEST_F(DirectoryTableTest, AttributeRecordsOutliveANewListing) {
+  dir.Write("a", "");
+  dir.Write("b", "");
+  const auto first = Listing(true);
+  pc::AttributeStore store;
+  struct stat st {};
+  ASSERT_TRUE(disk.Stat(dir.File("b"), st).ok());
+  st.st_ctim = {1000000000, 0};  // settled
+  ASSERT_EQ(first->host_names[1], "b");
+  store.Read(disk, dir.path(), "b", st, first->attributes[1]);
+  const int reads = disk.calls(host::DiskOp::kGetAttribute);
+  dir.Write("0", "");
+  const auto second = Listing(true);
+  ASSERT_NE(second, first);
+  ASSERT_EQ(second->host_names[2], "b");
+  store.Read(disk, dir.path(), "b", st, second->attributes[2]);
+  EXPECT_EQ(disk.calls(host::DiskOp::kGetAttribute), reads);
 }
 
 TEST_F(DirectoryTableTest, CachedUntilTheDirectoryChanges) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,9 +95,9 @@ class TARNVEX_API AliasKeeper {
   // Gives aliases to the entries that have none, under the directory's lock.
   void Assign(Disk& disk, const std::string& path, const struct stat& dir,
               std::span<const DiskEntry> entries, std::vector<Pending>& pending,
-              std::vector<std::string>& names, std::unordered_set<std::string>& taken,
+              std::vector<std::string>& names, std::pmr::unordered_set<std::string>& taken,
               Directory& memory);
-  std::string Hashed(const std::string& host_name, std::unordered_set<std::string>& taken,
+  std::string Hashed(const std::string& host_name, std::pmr::unordered_set<std::string>& taken,
                      const Directory& memory) const;
 
   std::map<std::pair<dev_t, ino_t>, Directory> directories_;

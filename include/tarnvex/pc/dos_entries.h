@@ -72,16 +72,31 @@ class TARNVEX_API LocalStamps {
     bool uniform = false;
     long offset = 0;
   };
+  DosStamp Work(time_t seconds);
   std::array<Hour, 64> hours_{};
   // The local day last shown, and its date.
   bool date_known_ = false;
   int64_t day_ = 0;
   std::tm date_{};
+  // The stamp given last.
+  bool last_known_ = false;
+  time_t last_seconds_ = 0;
+  DosStamp last_stamp_;
 };
 
 /// The value of the attribute record: its leading hexadecimal number ("0x22"), which other
 /// tools may follow with a NUL and more data; nullopt when it holds no such number.
 TARNVEX_API std::optional<uint8_t> ParseAttributeRecord(std::string_view value);
+
+/// What a listing knows of one entry's attribute record: the record as read, with the
+/// entry's identity and change time then, so the steps of a search find it by position.
+struct AttributeSlot {
+  dev_t device = 0;               ///< The entry's device when its record was read.
+  ino_t inode = 0;                ///< The entry's inode then.
+  timespec changed{};             ///< The entry's change time then.
+  bool known = false;             ///< Whether the record has been read.
+  std::optional<uint8_t> record;  ///< The record's bits; nullopt for an entry without one.
+};
 
 /// Attribute bits of entries, from the host and the attribute record. Where the file system
 /// keeps no extended attributes, the bits that were set live in this store for as long as
@@ -93,6 +108,10 @@ class TARNVEX_API AttributeStore {
   /// the rest from the record. An entry without a record is archive if it is a file, and
   /// hidden when its name begins with a dot.
   uint8_t Read(Disk& disk, const std::string& path, const struct stat& st, std::string_view name);
+  /// The same for the entry `name` of the directory `directory` that a listing holds, its
+  /// record kept in `slot` for as long as the entry's change time stays.
+  uint8_t Read(Disk& disk, const std::string& directory, std::string_view name,
+               const struct stat& st, AttributeSlot& slot);
   /// Sets read-only, hidden, system and archive to exactly `bits` (the directory bit is the
   /// host's). A file's read-only bit is its write permission: only the write bits change, from
   /// the mode the file has when they are changed. Returns 0 or the errno code; a read-only
@@ -109,6 +128,8 @@ class TARNVEX_API AttributeStore {
 
   // The record of the file `st` describes, read again only when the file changed since.
   std::optional<uint8_t> Record(Disk& disk, const std::string& path, const struct stat& st);
+  // The bits of an entry whose record is `record`.
+  uint8_t Bits(const struct stat& st, std::optional<uint8_t> record, std::string_view name) const;
 
   // A record as last read, with the file's change time then. Setting an extended attribute
   // or the mode moves the change time, so an equal change time means the same record.
@@ -126,6 +147,7 @@ class TARNVEX_API AttributeStore {
 
   std::map<std::pair<dev_t, ino_t>, uint8_t> kept_;
   std::unordered_map<std::pair<dev_t, ino_t>, Seen, InodeHash> seen_;
+  std::string path_;  // the path of a listed entry, built only when its record is read
 };
 
 /// One directory as DOS lists it, in the order of its entries' padded short names, which
@@ -138,6 +160,8 @@ struct TARNVEX_API DirectoryListing {
   std::vector<std::string> short_names;
   /// Their short names padded as in a directory entry, in ascending order.
   std::vector<FcbName> fcb_names;
+  /// The attribute records of the entries, by position; filled as searches read them.
+  mutable std::vector<AttributeSlot> attributes;
 
   /// The index of the entry whose short name is `short_name` (upper case), if any.
   std::optional<size_t> Find(const std::string& short_name) const;
@@ -250,6 +274,9 @@ class TARNVEX_API DirectoryTable {
     ~LastUsed() = default;
   };
   LastUsed last_;
+  // The search number whose directory the listing used last belongs to, if known.
+  static constexpr uint32_t kNoNumber = UINT32_MAX;
+  uint32_t last_number_ = kNoNumber;
   uint64_t clock_ = 0;
   // The entry a search returned last, held with its listing so the position stays its own.
   std::shared_ptr<const DirectoryListing> returned_listing_;
