@@ -324,6 +324,11 @@ class ChainCounts {
     }
   }
 
+  unsigned bits() const { return bits_; }
+  // The counts packed, the first chain's in the lowest bits of the first byte.
+  std::vector<uint8_t>& bytes() { return bytes_; }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
   void Set(uint64_t i, uint32_t value) {
     switch (bits_) {
       case 4: {
@@ -460,7 +465,27 @@ class DenseCourse {
       return;
     }
     if (before == 2 * gap) {
-      for (uint64_t c = 0; c < gap; ++c) {
+      uint64_t c = 0;
+      const ChainCounts& in = counts_[level - 2];
+      if (in.bits() == out.bits() && gap * in.bits() % 8 == 0) {
+        // Chain c's count is the sum of those of chains c and c + gap before, each no more
+        // than its width holds: so eight bytes of counts are added at once, no sum carrying
+        // into the next count.
+        const uint64_t half = gap * in.bits() / 8;
+        const std::vector<uint8_t>& from = in.bytes();
+        std::vector<uint8_t>& to = out.bytes();
+        uint64_t byte = 0;
+        for (; byte + 8 <= half && byte + 8 <= to.size(); byte += 8) {
+          uint64_t a = 0;
+          uint64_t b = 0;
+          std::memcpy(&a, &from[byte], 8);
+          std::memcpy(&b, &from[half + byte], 8);
+          a += b;
+          std::memcpy(&to[byte], &a, 8);
+        }
+        c = byte * 8 / in.bits();
+      }
+      for (; c < gap; ++c) {
         out.Set(c, static_cast<uint32_t>(Count(level - 1, c) + Count(level - 1, c + gap)));
       }
       return;
@@ -815,26 +840,43 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
     stop = record;
   } else if (uint64_t* const bits =
                  tied_.BitsBelow(position + static_cast<uint64_t>(end - record) / stride + 1)) {
-    // Held as a bit a position: each tie is set without a branch, in a word kept aside
-    // until it is full (one word past the last position is there to be read).
+    // Held as a bit a position. Records go 64 at a time, one word of bits, without a branch
+    // on any of them: whether one among them is neither below nor tied is asked once for
+    // the word. Where one is, they go one at a time up to it.
     const uint64_t first = position;
     uint64_t added = 0;
-    uint64_t last = 0;
-    uint64_t word = bits[position / 64];
-    for (; record != end; record += stride, ++position) {
-      const uint32_t b = StoredBits(record + offset);
-      const bool tied = b == tie;
-      if (!tied & (OrderKey(b) - low >= span)) break;
-      word |= static_cast<uint64_t>(tied) << (position % 64);
-      added += tied ? 1 : 0;
-      last = tied ? position : last;
-      if (position % 64 == 63) {
-        bits[position / 64] = word;
-        word = bits[position / 64 + 1];
+    for (;;) {
+      if (position % 64 == 0) {
+        while (static_cast<size_t>(end - record) >= 64 * stride) {
+          uint64_t word = 0;
+          uint32_t other = 0;
+          const char* at = record + offset;
+          for (unsigned j = 0; j < 64; ++j, at += stride) {
+            const uint32_t b = StoredBits(at);
+            const uint32_t tied = b == tie ? 1u : 0u;
+            word |= static_cast<uint64_t>(tied) << j;
+            other |= static_cast<uint32_t>(OrderKey(b) - low >= span) & (tied ^ 1u);
+          }
+          if (other != 0) break;
+          bits[position / 64] |= word;
+          added += static_cast<uint64_t>(std::popcount(word));
+          record += 64 * stride;
+          position += 64;
+        }
       }
+      if (record == end) break;
+      const uint32_t b = StoredBits(record + offset);
+      if (b == tie) {
+        bits[position / 64] |= uint64_t{1} << (position % 64);
+        ++added;
+      } else if (OrderKey(b) - low >= span) {
+        break;
+      }
+      record += stride;
+      ++position;
     }
-    bits[position / 64] = word;
-    tied_.NoteBits(added, first, last);
+    // The bits set lie between the first position and the last one gone through.
+    tied_.NoteBits(added, first, position - 1);
     // The one that stopped the loop is offered outside it, and the loop begun again: a tie
     // it adds may move the bits.
     stop = record;
