@@ -399,6 +399,14 @@ class DenseCourse {
 
  private:
   void Mark(uint64_t p) { at_or_above_[p / 64] |= uint64_t{1} << (p % 64); }
+  // The marks of the eight positions from p, p's in the lowest bit.
+  uint32_t MarksAt(uint64_t p) const {
+    const uint64_t w = p / 64;
+    const unsigned shift = p % 64;
+    uint64_t v = at_or_above_[w] >> shift;
+    if (shift > 56 && w + 1 < at_or_above_.size()) v |= at_or_above_[w + 1] << (64 - shift);
+    return static_cast<uint32_t>(v & 0xFF);
+  }
   bool Marked(uint64_t p) const { return (at_or_above_[p / 64] >> (p % 64) & 1) != 0; }
 
   // The high entries through every gap, as Course::MoveHigh moves them: in every chain
@@ -451,16 +459,27 @@ class DenseCourse {
     ChainCounts& out = counts_.emplace_back(gap, Longest(gap));
     if (level == 1 && before == 2 * gap) {
       // Then chain c after the second gap holds every entry whose position leaves c when
-      // divided by it: one count for each entry at or above, taken in order of position.
-      uint64_t c = 0;
-      uint64_t last = 0;
-      for (size_t w = 0; w < at_or_above_.size(); ++w) {
-        for (uint64_t bits = at_or_above_[w]; bits != 0; bits &= bits - 1) {
-          const uint64_t p = w * 64 + static_cast<uint64_t>(std::countr_zero(bits));
-          for (c += p - last; c >= gap;) c -= gap;
-          last = p;
-          out.Set(c, out.Get(c) + 1);
+      // divided by it: the chains' counts are the sums of the marks of the table's rows of
+      // `gap` positions, each under 16 (the chains hold at most five places), eight chains
+      // at a time, each row's eight marks spread into eight half bytes.
+      static constexpr auto kSpread = [] {
+        std::array<uint32_t, 256> spread{};
+        for (uint32_t b = 0; b < 256; ++b) {
+          for (unsigned j = 0; j < 8; ++j) spread[b] |= (b >> j & 1u) << (4 * j);
         }
+        return spread;
+      }();
+      assert(out.bits() == 4);
+      std::vector<uint8_t>& to = out.bytes();
+      const uint64_t rows = Longest(gap);
+      for (uint64_t c = 0; c < gap; c += 8) {
+        const uint64_t chains = std::min<uint64_t>(8, gap - c);
+        const uint32_t mask = (1u << chains) - 1;
+        uint32_t sum = 0;
+        for (uint64_t row = 0; row < rows && row * gap + c < size_; ++row) {
+          sum += kSpread[MarksAt(row * gap + c) & mask];
+        }
+        std::memcpy(&to[c / 2], &sum, static_cast<size_t>((chains + 1) / 2));
       }
       return;
     }
@@ -831,6 +850,28 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
   const uint32_t tie = tie_bits_;
   uint64_t position = offered_;
   const char* stop = end;
+  // The 64 records from `at`, without a branch on any of them: a bit for each tied one in
+  // `word`, their number in `count`, and whether any is neither below nor tied.
+  struct Block {
+    uint64_t word = 0;
+    uint32_t count = 0;
+    bool other = false;
+  };
+  const auto block = [&](const char* at) __attribute__((always_inline)) {
+    Block out;
+    uint32_t other = 0;
+    at += offset;
+    for (unsigned j = 0; j < 64; ++j, at += stride) {
+      const uint32_t b = StoredBits(at);
+      const uint32_t tied = b == tie ? 1u : 0u;
+      out.word |= static_cast<uint64_t>(tied) << j;
+      out.count += tied;
+      other |= static_cast<uint32_t>(OrderKey(b) - low >= span) & (tied ^ 1u);
+    }
+    out.other = other != 0;
+    return out;
+  };
+  const size_t block_bytes = 64 * stride;
   if (!ties_stored_) {
     for (; record != end; record += stride, ++position) {
       const uint32_t b = StoredBits(record + offset);
@@ -840,27 +881,18 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
     stop = record;
   } else if (uint64_t* const bits =
                  tied_.BitsBelow(position + static_cast<uint64_t>(end - record) / stride + 1)) {
-    // Held as a bit a position. Records go 64 at a time, one word of bits, without a branch
-    // on any of them: whether one among them is neither below nor tied is asked once for
-    // the word. Where one is, they go one at a time up to it.
+    // Held as a bit a position: 64 records a word, asking once for the word whether one
+    // among them is neither below nor tied. Where one is, they go one at a time up to it.
     const uint64_t first = position;
     uint64_t added = 0;
     for (;;) {
       if (position % 64 == 0) {
-        while (static_cast<size_t>(end - record) >= 64 * stride) {
-          uint64_t word = 0;
-          uint32_t other = 0;
-          const char* at = record + offset;
-          for (unsigned j = 0; j < 64; ++j, at += stride) {
-            const uint32_t b = StoredBits(at);
-            const uint32_t tied = b == tie ? 1u : 0u;
-            word |= static_cast<uint64_t>(tied) << j;
-            other |= static_cast<uint32_t>(OrderKey(b) - low >= span) & (tied ^ 1u);
-          }
-          if (other != 0) break;
-          bits[position / 64] |= word;
-          added += static_cast<uint64_t>(std::popcount(word));
-          record += 64 * stride;
+        while (static_cast<size_t>(end - record) >= block_bytes) {
+          const Block b = block(record);
+          if (b.other) break;
+          bits[position / 64] |= b.word;
+          added += b.count;
+          record += block_bytes;
           position += 64;
         }
       }
@@ -885,14 +917,32 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
       ++position;
     }
   } else {
-    for (; record != end; record += stride, ++position) {
-      const uint32_t b = StoredBits(record + offset);
-      if (OrderKey(b) - low < span) continue;
-      if (b == tie) {
-        tied_.Add(position);
-        continue;
+    // Held as runs: the same blocks, each tie then added in turn.
+    for (;;) {
+      while (static_cast<size_t>(end - record) >= block_bytes) {
+        const Block b = block(record);
+        if (b.other) break;
+        for (uint64_t word = b.word; word != 0; word &= word - 1) {
+          tied_.Add(position + static_cast<uint64_t>(std::countr_zero(word)));
+        }
+        record += block_bytes;
+        position += 64;
       }
-      if (!offer(b, position)) break;
+      // One at a time through the block that holds another, or the last records.
+      const char* const until =
+          static_cast<size_t>(end - record) >= block_bytes ? record + block_bytes : end;
+      bool stopped = false;
+      for (; record != until; record += stride, ++position) {
+        const uint32_t b = StoredBits(record + offset);
+        if (OrderKey(b) - low < span) continue;
+        if (b == tie) {
+          tied_.Add(position);
+          continue;
+        }
+        stopped = !offer(b, position);
+        if (stopped) break;
+      }
+      if (stopped || record == end) break;
     }
     stop = record;
   }
