@@ -44,8 +44,9 @@ enum class Layout {
   kNineLeaders,  // nine players above, every other record at 0 (never scored), the rest below
   kFractional,   // scores with fractions, spread at random
   kAllZero,      // a new board: every player at 0, the table in order already
+  kFewTied,      // four players above, one record in 200 at the tenth place's score
 };
-constexpr int kLayouts = static_cast<int>(Layout::kAllZero) + 1;
+constexpr int kLayouts = static_cast<int>(Layout::kFewTied) + 1;
 
 const char* LayoutName(Layout layout) {
   switch (layout) {
@@ -65,6 +66,8 @@ const char* LayoutName(Layout layout) {
       return "fractional";
     case Layout::kAllZero:
       return "all zero";
+    case Layout::kFewTied:
+      return "one in 200 tied";
   }
   return "";
 }
@@ -100,11 +103,14 @@ std::vector<float> Scores(size_t count, Layout layout) {
       case Layout::kAllZero:
         scores[i] = 0;
         break;
+      case Layout::kFewTied:
+        scores[i] = static_cast<float>(s % 200 == 0 ? 1000 : (s + 1000) % 1000);
+        break;
     }
   }
-  const size_t leaders = layout == Layout::kTiedAtTenth   ? 4
-                         : layout == Layout::kNineLeaders ? 9
-                                                          : 0;
+  const size_t leaders = layout == Layout::kTiedAtTenth || layout == Layout::kFewTied ? 4
+                         : layout == Layout::kNineLeaders                              ? 9
+                                                                                       : 0;
   for (size_t k = 1; k <= leaders && k < count; ++k) {
     scores[count * k / (leaders + 1) + 1] = static_cast<float>(5000 + k);
   }

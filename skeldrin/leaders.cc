@@ -917,9 +917,12 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
       ++position;
     }
   } else {
-    // Held as runs: the same blocks, each tie then added in turn.
+    // Held as runs: the same blocks, each tie then added in turn. Where records to be kept
+    // come close together (scores rising through the table), blocks are not tried again
+    // until one goes through one at a time with at most one of them.
+    bool blocks = true;
     for (;;) {
-      while (static_cast<size_t>(end - record) >= block_bytes) {
+      while (blocks && static_cast<size_t>(end - record) >= block_bytes) {
         const Block b = block(record);
         if (b.other) break;
         for (uint64_t word = b.word; word != 0; word &= word - 1) {
@@ -932,6 +935,7 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
       const char* const until =
           static_cast<size_t>(end - record) >= block_bytes ? record + block_bytes : end;
       bool stopped = false;
+      unsigned others = 0;
       for (; record != until; record += stride, ++position) {
         const uint32_t b = StoredBits(record + offset);
         if (OrderKey(b) - low < span) continue;
@@ -939,10 +943,12 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
           tied_.Add(position);
           continue;
         }
+        ++others;
         stopped = !offer(b, position);
         if (stopped) break;
       }
       if (stopped || record == end) break;
+      blocks = others <= 1;
     }
     stop = record;
   }
