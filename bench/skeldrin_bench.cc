@@ -110,8 +110,8 @@ std::vector<float> Scores(size_t count, Layout layout) {
     }
   }
   const size_t leaders = layout == Layout::kTiedAtTenth || layout == Layout::kFewTied ? 4
-                         : layout == Layout::kNineLeaders                              ? 9
-                                                                                       : 0;
+                         : layout == Layout::kNineLeaders                             ? 9
+                                                                                      : 0;
   for (size_t k = 1; k <= leaders && k < count; ++k) {
     scores[count * k / (leaders + 1) + 1] = static_cast<float>(5000 + k);
   }
