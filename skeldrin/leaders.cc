@@ -136,7 +136,7 @@ class Course {
         tied_[i] = Tied(c + place * gap, keyed[i].name);
       }
     }
-    std::sort(tied_.begin(), tied_.end());
+    SortByPosition();
   }
 
   // Chains of at most 255 places: a byte a chain counts the tied leaders met so far, which
