@@ -44,8 +44,10 @@ enum class Layout {
   kNineLeaders,  // nine players above, every other record at 0 (never scored), the rest below
   kFractional,   // scores with fractions, spread at random
   kAllZero,      // a new board: every player at 0, the table in order already
+  kFewTied,      // four players above, one record in 200 at the tenth place's score: few enough
+                 // ties to be followed one by one
 };
-constexpr int kLayouts = static_cast<int>(Layout::kAllZero) + 1;
+constexpr int kLayouts = static_cast<int>(Layout::kFewTied) + 1;
 
 const char* LayoutName(Layout layout) {
   switch (layout) {
@@ -65,6 +67,8 @@ const char* LayoutName(Layout layout) {
       return "fractional";
     case Layout::kAllZero:
       return "all zero";
+    case Layout::kFewTied:
+      return "one in 200 tied";
   }
   return "";
 }
@@ -100,11 +104,14 @@ std::vector<float> Scores(size_t count, Layout layout) {
       case Layout::kAllZero:
         scores[i] = 0;
         break;
+      case Layout::kFewTied:
+        scores[i] = static_cast<float>(s % 200 == 0 ? 1000 : (s + 1000) % 1000);
+        break;
     }
   }
-  const size_t leaders = layout == Layout::kTiedAtTenth   ? 4
-                         : layout == Layout::kNineLeaders ? 9
-                                                          : 0;
+  const size_t leaders = layout == Layout::kTiedAtTenth || layout == Layout::kFewTied ? 4
+                         : layout == Layout::kNineLeaders                             ? 9
+                                                                                      : 0;
   for (size_t k = 1; k <= leaders && k < count; ++k) {
     scores[count * k / (leaders + 1) + 1] = static_cast<float>(5000 + k);
   }
@@ -357,7 +364,7 @@ double Median(std::vector<double> values) {
 // on the same file system shared among the players tied at the tenth place's score, at most
 // 4. `beyond_fixed_vs_cat` is the same ratio once each side's run on 50 records is taken off
 // (the start, and the flush of the bulletins on a disk): equal at 2^20, 2^22 and 2^24 records,
-// it shows a cost linear in the records. Before
+// it shows a cost linear in the records, as do `ns_per_record` beside `cat_ns_per_record`. Before
 // timing, the bulletin is checked against the full sort of the whole table
 // (`same_as_full_sort`). The time shown is the run's own.
 void BM_Ranking(benchmark::State& state) {
@@ -387,13 +394,15 @@ void BM_Ranking(benchmark::State& state) {
   const bool same = BulletinPlayerLines(dir) == FullSortPlayerLines(dir, tied);
   if (!same) state.SkipWithError("the bulletin differs from the full sort's");
   RunCommand(dir, "cat", "player.dat");
-  std::vector<double> ratios, beyond;
+  std::vector<double> ratios, beyond, run_ns, cat_ns;
   double peak_mb = first.peak_mb;
   for (auto _ : state) {
     const ChildRun run = RunProgram(dir);
     CheckRun(state, run);
     const ChildRun cat = RunCommand(dir, "cat", "player.dat");
     ratios.push_back(run.seconds / cat.seconds);
+    run_ns.push_back(run.seconds * 1e9 / static_cast<double>(records));
+    cat_ns.push_back(cat.seconds * 1e9 / static_cast<double>(records));
     peak_mb = std::max(peak_mb, run.peak_mb);
     state.SetIterationTime(run.seconds);
     const double fixed = RunProgram(small.path()).seconds;
@@ -403,6 +412,10 @@ void BM_Ranking(benchmark::State& state) {
   }
   state.counters["vs_cat"] = Median(ratios);
   state.counters["beyond_fixed_vs_cat"] = Median(beyond);
+  // The cost a record of the run and of `cat`, medians: alike at every size when both are
+  // linear.
+  state.counters["ns_per_record"] = Median(run_ns);
+  state.counters["cat_ns_per_record"] = Median(cat_ns);
   state.counters["peak_MB"] = peak_mb;
   state.counters["tied"] = static_cast<double>(tied);
   // Only where the ties are enough to tell from the peak's own noise.

@@ -136,7 +136,7 @@ class Course {
         tied_[i] = Tied(c + place * gap, keyed[i].name);
       }
     }
-    std::sort(tied_.begin(), tied_.end());
+    SortByPosition();
   }
 
   // Chains of at most 255 places: a byte a chain counts the tied leaders met so far, which
@@ -324,6 +324,11 @@ class ChainCounts {
     }
   }
 
+  unsigned bits() const { return bits_; }
+  // The counts packed, the first chain's in the lowest bits of the first byte.
+  std::vector<uint8_t>& bytes() { return bytes_; }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
   void Set(uint64_t i, uint32_t value) {
     switch (bits_) {
       case 4: {
@@ -394,6 +399,14 @@ class DenseCourse {
 
  private:
   void Mark(uint64_t p) { at_or_above_[p / 64] |= uint64_t{1} << (p % 64); }
+  // The marks of the eight positions from p, p's in the lowest bit.
+  uint32_t MarksAt(uint64_t p) const {
+    const uint64_t w = p / 64;
+    const unsigned shift = p % 64;
+    uint64_t v = at_or_above_[w] >> shift;
+    if (shift > 56 && w + 1 < at_or_above_.size()) v |= at_or_above_[w + 1] << (64 - shift);
+    return static_cast<uint32_t>(v & 0xFF);
+  }
   bool Marked(uint64_t p) const { return (at_or_above_[p / 64] >> (p % 64) & 1) != 0; }
 
   // The high entries through every gap, as Course::MoveHigh moves them: in every chain
@@ -446,21 +459,52 @@ class DenseCourse {
     ChainCounts& out = counts_.emplace_back(gap, Longest(gap));
     if (level == 1 && before == 2 * gap) {
       // Then chain c after the second gap holds every entry whose position leaves c when
-      // divided by it: one count for each entry at or above, taken in order of position.
-      uint64_t c = 0;
-      uint64_t last = 0;
-      for (size_t w = 0; w < at_or_above_.size(); ++w) {
-        for (uint64_t bits = at_or_above_[w]; bits != 0; bits &= bits - 1) {
-          const uint64_t p = w * 64 + static_cast<uint64_t>(std::countr_zero(bits));
-          for (c += p - last; c >= gap;) c -= gap;
-          last = p;
-          out.Set(c, out.Get(c) + 1);
+      // divided by it: the chains' counts are the sums of the marks of the table's rows of
+      // `gap` positions, each under 16 (the chains hold at most five places), eight chains
+      // at a time, each row's eight marks spread into eight half bytes.
+      static constexpr auto kSpread = [] {
+        std::array<uint32_t, 256> spread{};
+        for (uint32_t b = 0; b < 256; ++b) {
+          for (unsigned j = 0; j < 8; ++j) spread[b] |= (b >> j & 1u) << (4 * j);
         }
+        return spread;
+      }();
+      assert(out.bits() == 4);
+      std::vector<uint8_t>& to = out.bytes();
+      const uint64_t rows = Longest(gap);
+      for (uint64_t c = 0; c < gap; c += 8) {
+        const uint64_t chains = std::min<uint64_t>(8, gap - c);
+        const uint32_t mask = (1u << chains) - 1;
+        uint32_t sum = 0;
+        for (uint64_t row = 0; row < rows && row * gap + c < size_; ++row) {
+          sum += kSpread[MarksAt(row * gap + c) & mask];
+        }
+        std::memcpy(&to[c / 2], &sum, static_cast<size_t>((chains + 1) / 2));
       }
       return;
     }
     if (before == 2 * gap) {
-      for (uint64_t c = 0; c < gap; ++c) {
+      uint64_t c = 0;
+      const ChainCounts& in = counts_[level - 2];
+      if (in.bits() == out.bits() && gap * in.bits() % 8 == 0) {
+        // Chain c's count is the sum of those of chains c and c + gap before, each no more
+        // than its width holds: so eight bytes of counts are added at once, no sum carrying
+        // into the next count.
+        const uint64_t half = gap * in.bits() / 8;
+        const std::vector<uint8_t>& from = in.bytes();
+        std::vector<uint8_t>& to = out.bytes();
+        uint64_t byte = 0;
+        for (; byte + 8 <= half && byte + 8 <= to.size(); byte += 8) {
+          uint64_t a = 0;
+          uint64_t b = 0;
+          std::memcpy(&a, &from[byte], 8);
+          std::memcpy(&b, &from[half + byte], 8);
+          a += b;
+          std::memcpy(&to[byte], &a, 8);
+        }
+        c = byte * 8 / in.bits();
+      }
+      for (; c < gap; ++c) {
         out.Set(c, static_cast<uint32_t>(Count(level - 1, c) + Count(level - 1, c + gap)));
       }
       return;
@@ -806,6 +850,28 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
   const uint32_t tie = tie_bits_;
   uint64_t position = offered_;
   const char* stop = end;
+  // The 64 records from `at`, without a branch on any of them: a bit for each tied one in
+  // `word`, their number in `count`, and whether any is neither below nor tied.
+  struct Block {
+    uint64_t word = 0;
+    uint32_t count = 0;
+    bool other = false;
+  };
+  const auto block = [&](const char* at) __attribute__((always_inline)) {
+    Block out;
+    uint32_t other = 0;
+    at += offset;
+    for (unsigned j = 0; j < 64; ++j, at += stride) {
+      const uint32_t b = StoredBits(at);
+      const uint32_t tied = b == tie ? 1u : 0u;
+      out.word |= static_cast<uint64_t>(tied) << j;
+      out.count += tied;
+      other |= static_cast<uint32_t>(OrderKey(b) - low >= span) & (tied ^ 1u);
+    }
+    out.other = other != 0;
+    return out;
+  };
+  const size_t block_bytes = 64 * stride;
   if (!ties_stored_) {
     for (; record != end; record += stride, ++position) {
       const uint32_t b = StoredBits(record + offset);
@@ -815,26 +881,34 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
     stop = record;
   } else if (uint64_t* const bits =
                  tied_.BitsBelow(position + static_cast<uint64_t>(end - record) / stride + 1)) {
-    // Held as a bit a position: each tie is set without a branch, in a word kept aside
-    // until it is full (one word past the last position is there to be read).
+    // Held as a bit a position: 64 records a word, asking once for the word whether one
+    // among them is neither below nor tied. Where one is, they go one at a time up to it.
     const uint64_t first = position;
     uint64_t added = 0;
-    uint64_t last = 0;
-    uint64_t word = bits[position / 64];
-    for (; record != end; record += stride, ++position) {
-      const uint32_t b = StoredBits(record + offset);
-      const bool tied = b == tie;
-      if (!tied & (OrderKey(b) - low >= span)) break;
-      word |= static_cast<uint64_t>(tied) << (position % 64);
-      added += tied ? 1 : 0;
-      last = tied ? position : last;
-      if (position % 64 == 63) {
-        bits[position / 64] = word;
-        word = bits[position / 64 + 1];
+    for (;;) {
+      if (position % 64 == 0) {
+        while (static_cast<size_t>(end - record) >= block_bytes) {
+          const Block b = block(record);
+          if (b.other) break;
+          bits[position / 64] |= b.word;
+          added += b.count;
+          record += block_bytes;
+          position += 64;
+        }
       }
+      if (record == end) break;
+      const uint32_t b = StoredBits(record + offset);
+      if (b == tie) {
+        bits[position / 64] |= uint64_t{1} << (position % 64);
+        ++added;
+      } else if (OrderKey(b) - low >= span) {
+        break;
+      }
+      record += stride;
+      ++position;
     }
-    bits[position / 64] = word;
-    tied_.NoteBits(added, first, last);
+    // The bits set lie between the first position and the last one gone through.
+    tied_.NoteBits(added, first, position - 1);
     // The one that stopped the loop is offered outside it, and the loop begun again: a tie
     // it adds may move the bits.
     stop = record;
@@ -843,14 +917,38 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
       ++position;
     }
   } else {
-    for (; record != end; record += stride, ++position) {
-      const uint32_t b = StoredBits(record + offset);
-      if (OrderKey(b) - low < span) continue;
-      if (b == tie) {
-        tied_.Add(position);
-        continue;
+    // Held as runs: the same blocks, each tie then added in turn. Where records to be kept
+    // come close together (scores rising through the table), blocks are not tried again
+    // until one goes through one at a time with at most one of them.
+    bool blocks = true;
+    for (;;) {
+      while (blocks && static_cast<size_t>(end - record) >= block_bytes) {
+        const Block b = block(record);
+        if (b.other) break;
+        for (uint64_t word = b.word; word != 0; word &= word - 1) {
+          tied_.Add(position + static_cast<uint64_t>(std::countr_zero(word)));
+        }
+        record += block_bytes;
+        position += 64;
       }
-      if (!offer(b, position)) break;
+      // One at a time through the block that holds another, or the last records.
+      const char* const until =
+          static_cast<size_t>(end - record) >= block_bytes ? record + block_bytes : end;
+      bool stopped = false;
+      unsigned others = 0;
+      for (; record != until; record += stride, ++position) {
+        const uint32_t b = StoredBits(record + offset);
+        if (OrderKey(b) - low < span) continue;
+        if (b == tie) {
+          tied_.Add(position);
+          continue;
+        }
+        ++others;
+        stopped = !offer(b, position);
+        if (stopped) break;
+      }
+      if (stopped || record == end) break;
+      blocks = others <= 1;
     }
     stop = record;
   }

@@ -27,7 +27,7 @@ namespace {
 
 // Small enough to stay in the processor's cache between the read that fills it and the
 // records read out of it.
-constexpr size_t kRecordWindow = 1 << 16;
+constexpr size_t kRecordWindow = 1 << 17;
 constexpr auto kPage = static_cast<size_t>(RecordFile::kAlignment);
 constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 255;

@@ -244,6 +244,16 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{
                           "SevenScores", 250000,
                           [](size_t, std::mt19937& r) { return float(100 * Uniform(r, 0, 6)); }},
+                      // Many ties among whole scores below, with now and then one that must
+                      // be rounded (above, below or onto the tied score) or a new leader, in
+                      // the middle of the stretches of records taken on their stored bits.
+                      LargeCase{"TiedAmongFractions", (size_t{1} << 17) + 3,
+                                [](size_t i, std::mt19937& r) {
+                                  const int roll = Uniform(r, 0, 999);
+                                  if (roll == 0) return 99.5f + float(Uniform(r, 0, 2));
+                                  if (i % 20011 == 5) return float(200 + int(i / 20011));
+                                  return roll < 250 ? 100.0f : float(Uniform(r, 0, 99));
+                                }},
                       // Ties gathered in one stretch near the end, the rest below.
                       LargeCase{"TiesAtTheEnd", 200000,
                                 [](size_t i, std::mt19937& r) {
