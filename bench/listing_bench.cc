@@ -5,7 +5,9 @@
 // BM_ScanAgainstBaseline runs a first or a repeated scan and its baseline in turn and gives
 // the median of the pairs' ratios, the figure to quote on a shared machine.
 // Directories are made under TMPDIR: run once with TMPDIR on a disk file system and once
-// on tmpfs (TMPDIR=/dev/shm).
+// on tmpfs (TMPDIR=/dev/shm). The attribute baseline reads by path, as the listing does on
+// kernels before 6.13; on later ones the listing reads through the directory's descriptor
+// (getxattrat), which spares the kernel the walk down the directory's path.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>

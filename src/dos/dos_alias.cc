@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <memory_resource>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -197,7 +197,93 @@ std::optional<std::string> AsciiShortName(std::string_view host_name) {
   return std::string(upper, host_name.size());
 }
 
+// A short name as the two numbers of its padded form: the name's eight places, then the
+// extension's three. Short names and padded forms are one to one, since a blank is never
+// part of a name.
+struct NameKey {
+  uint64_t name = 0;
+  uint64_t extension = 0;
+  friend bool operator==(const NameKey&, const NameKey&) = default;
+};
+
+NameKey KeyOf(std::string_view short_name) {
+  const size_t dot = std::min(short_name.find('.'), short_name.size());
+  NameKey key;
+  for (size_t i = 0; i < 8; ++i) {
+    key.name = key.name << 8 | static_cast<unsigned char>(i < dot ? short_name[i] : ' ');
+  }
+  for (size_t i = dot + 1; i < dot + 4; ++i) {
+    key.extension = key.extension << 8 |
+                    static_cast<unsigned char>(i < short_name.size() ? short_name[i] : ' ');
+  }
+  return key;
+}
+
 }  // namespace
+
+// The short names taken in one listing, in a table of open addressing sized for the
+// listing: every entry of a listing is looked up here once or more, so a node or a string
+// for each would cost more than the lookups. No padded name starts with a byte below a
+// blank, which leaves those two for the empty and the freed places.
+class AliasKeeper::TakenNames {
+ public:
+  explicit TakenNames(size_t expected) {
+    size_t size = 16;
+    while (size < expected * 2) size *= 2;
+    places_.assign(size, NameKey{kEmpty, 0});
+  }
+
+  // Takes `short_name`: false when it was taken already.
+  bool Insert(std::string_view short_name) {
+    const NameKey key = KeyOf(short_name);
+    size_t freed = places_.size();
+    size_t at = Home(key);
+    for (;; at = (at + 1) & (places_.size() - 1)) {
+      const NameKey& place = places_[at];
+      if (place == key) return false;
+      if (place.name == kEmpty) break;
+      if (place.name == kFreed && freed == places_.size()) freed = at;
+    }
+    places_[freed != places_.size() ? freed : at] = key;
+    if (freed == places_.size() && ++used_ * 2 > places_.size()) Grow();
+    return true;
+  }
+
+  void Erase(std::string_view short_name) {
+    const NameKey key = KeyOf(short_name);
+    for (size_t at = Home(key); places_[at].name != kEmpty; at = (at + 1) & (places_.size() - 1)) {
+      if (places_[at] == key) {
+        places_[at] = NameKey{kFreed, 0};
+        return;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = 0;
+  static constexpr uint64_t kFreed = 1;
+
+  size_t Home(const NameKey& key) const {
+    const uint64_t mixed = (key.name * 0x9E3779B97F4A7C15u) ^ (key.extension * 0xC2B2AE3D27D4EB4Fu);
+    return static_cast<size_t>(mixed >> 32 ^ mixed) & (places_.size() - 1);
+  }
+
+  void Grow() {
+    std::vector<NameKey> old(places_.size() * 2, NameKey{kEmpty, 0});
+    old.swap(places_);
+    used_ = 0;
+    for (const NameKey& key : old) {
+      if (key.name == kEmpty || key.name == kFreed) continue;
+      size_t at = Home(key);
+      while (places_[at].name != kEmpty) at = (at + 1) & (places_.size() - 1);
+      places_[at] = key;
+      ++used_;
+    }
+  }
+
+  std::vector<NameKey> places_;
+  size_t used_ = 0;
+};
 
 bool IsShortName(std::string_view name) {
   const size_t dot = name.find('.');
@@ -264,12 +350,11 @@ AliasKeeper& AliasKeeper::OfProcess() {
   return keeper;
 }
 
-std::string AliasKeeper::Hashed(const std::string& host_name,
-                                std::pmr::unordered_set<std::string>& taken,
+std::string AliasKeeper::Hashed(const std::string& host_name, TakenNames& taken,
                                 const Directory& memory) const {
   for (unsigned probe = 0;; ++probe) {
     std::string alias = HashedAlias(host_name, probe);
-    if (!memory.used.contains(alias) && taken.insert(alias).second) return alias;
+    if (!memory.used.contains(alias) && taken.Insert(alias)) return alias;
   }
 }
 
@@ -278,11 +363,7 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
                                                  std::span<const DiskEntry> entries) {
   Directory& memory = directories_[{dir.st_dev, dir.st_ino}];
   std::vector<std::string> names(entries.size());
-  // The names given in this listing, their nodes from one arena freed all at once: a large
-  // directory would otherwise cost an allocation for every name.
-  std::pmr::monotonic_buffer_resource arena;
-  std::pmr::unordered_set<std::string> taken(&arena);
-  taken.reserve(entries.size() * 2);
+  TakenNames taken(entries.size());
   // First every entry that can keep its own name, the first in byte order of a case group.
   for (size_t i = 0; i < entries.size(); ++i) {
     if (TooLongForShortName(entries[i].name)) continue;
@@ -292,7 +373,7 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
       if (!dos || !IsShortName(*dos)) continue;
       upper = DosUpper(*dos);
     }
-    if (taken.insert(*upper).second) names[i] = std::move(*upper);
+    if (taken.Insert(*upper)) names[i] = std::move(*upper);
   }
   // Then the aliases already given: remembered from earlier listings, or recorded on the
   // entry by any process.
@@ -304,13 +385,18 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
     return at != entries.end() && at->name == name;
   };
   std::vector<Pending> pending;
+  // The entries whose alias is to be remembered from here on, in the entries' order.
+  std::vector<size_t> learnt;
+  // The remembered aliases and the entries are both in byte order of host names: one pass
+  // over the two finds each entry's.
+  auto known = memory.given.cbegin();
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!names[i].empty()) continue;
     const std::string& host_name = entries[i].name;
-    if (const auto known = memory.given.find(host_name);
-        known != memory.given.end() && entries[i].inode != 0 &&
-        known->second.second == entries[i].inode && taken.insert(known->second.first).second) {
-      names[i] = known->second.first;
+    while (known != memory.given.cend() && known->host_name < host_name) ++known;
+    if (known != memory.given.cend() && known->host_name == host_name && entries[i].inode != 0 &&
+        known->inode == entries[i].inode && taken.Insert(known->alias)) {
+      names[i] = known->alias;
       continue;
     }
     bool can_record = entries[i].type != DT_LNK;
@@ -320,10 +406,10 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
         if (const auto record = ParseAliasRecord(value);
             record && record->directory == dir.st_ino) {
           if (record->host_name == host_name) {
-            if (taken.insert(record->alias).second) {
+            if (taken.Insert(record->alias)) {
               names[i] = record->alias;
               memory.used.insert(record->alias);
-              memory.given[host_name] = {record->alias, entries[i].inode};
+              learnt.push_back(i);
               continue;
             }
           } else if (present(record->host_name)) {
@@ -334,14 +420,37 @@ std::vector<std::string> AliasKeeper::ShortNames(Disk& disk, const std::string& 
     }
     pending.push_back({i, can_record});
   }
-  if (!pending.empty()) Assign(disk, path, dir, entries, pending, names, taken, memory);
+  if (!pending.empty()) {
+    Assign(disk, path, dir, entries, pending, names, taken, memory);
+    for (const Pending& p : pending) {
+      memory.used.insert(names[p.index]);
+      learnt.push_back(p.index);
+    }
+    std::sort(learnt.begin(), learnt.end());
+  }
+  if (!learnt.empty()) {
+    // Merged into the remembered aliases, which stay in byte order; an entry's new alias
+    // replaces what was remembered under its name.
+    std::vector<Given> merged;
+    merged.reserve(memory.given.size() + learnt.size());
+    auto old = std::make_move_iterator(memory.given.begin());
+    const auto old_end = std::make_move_iterator(memory.given.end());
+    for (const size_t i : learnt) {
+      const std::string& host_name = entries[i].name;
+      while (old != old_end && old->host_name < host_name) merged.push_back(*old++);
+      if (old != old_end && old->host_name == host_name) ++old;
+      merged.push_back(Given{host_name, names[i], entries[i].inode});
+    }
+    while (old != old_end) merged.push_back(*old++);
+    memory.given = std::move(merged);
+  }
   return names;
 }
 
 void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat& dir,
                          std::span<const DiskEntry> entries, std::vector<Pending>& pending,
-                         std::vector<std::string>& names,
-                         std::pmr::unordered_set<std::string>& taken, Directory& memory) {
+                         std::vector<std::string>& names, TakenNames& taken,
+                         const Directory& memory) {
   const DirectoryLock lock(disk, path.empty() ? "." : path);
   // Records are written only on what this user owns: listing a directory never changes
   // the entries of others, even for the superuser.
@@ -358,12 +467,14 @@ void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat&
     }
     // An entry this process has shown before keeps what it was shown as, even when its
     // record is gone (the file was replaced under the same name).
-    if (const auto known = memory.given.find(host_name);
-        known != memory.given.end() && taken.insert(known->second.first).second) {
-      names[p.index] = known->second.first;
+    const auto known = std::lower_bound(
+        memory.given.begin(), memory.given.end(), host_name,
+        [](const Given& given, const std::string& wanted) { return given.host_name < wanted; });
+    if (known != memory.given.end() && known->host_name == host_name &&
+        taken.Insert(known->alias)) {
+      names[p.index] = known->alias;
       if (p.can_record) {
-        WriteRecord(disk, Join(path, host_name),
-                    AliasRecord(known->second.first, dir.st_ino, host_name));
+        WriteRecord(disk, Join(path, host_name), AliasRecord(known->alias, dir.st_ino, host_name));
       }
       continue;
     }
@@ -372,7 +483,7 @@ void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat&
       if (disk.GetAttribute(Join(path, host_name), kDosNameAttribute, value).ok()) {
         if (const auto record = ParseAliasRecord(value);
             record && record->directory == dir.st_ino && record->host_name == host_name &&
-            taken.insert(record->alias).second) {
+            taken.Insert(record->alias)) {
           names[p.index] = record->alias;
           continue;
         }
@@ -392,7 +503,7 @@ void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat&
       std::string alias;
       do {
         alias = NumberedAlias(entries[p.index].name, next++);
-      } while (memory.used.contains(alias) || !taken.insert(alias).second);
+      } while (memory.used.contains(alias) || !taken.Insert(alias));
       aliases.push_back(std::move(alias));
     }
     const std::string counter_path = path.empty() ? "." : path;
@@ -404,14 +515,10 @@ void AliasKeeper::Assign(Disk& disk, const std::string& path, const struct stat&
                                   AliasRecord(aliases[k], dir.st_ino, host_name))) {
         names[to_number[k].index] = std::move(aliases[k]);
       } else {
-        taken.erase(aliases[k]);
+        taken.Erase(aliases[k]);
         names[to_number[k].index] = Hashed(host_name, taken, memory);
       }
     }
-  }
-  for (const Pending& p : pending) {
-    memory.used.insert(names[p.index]);
-    memory.given[entries[p.index].name] = {names[p.index], entries[p.index].inode};
   }
 }
 

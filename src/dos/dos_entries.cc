@@ -203,7 +203,7 @@ uint8_t AttributeStore::Read(Disk& disk, const std::string& path, const struct s
 }
 
 uint8_t AttributeStore::Read(Disk& disk, const std::string& directory, std::string_view name,
-                             const struct stat& st, AttributeSlot& slot) {
+                             const struct stat& st, AttributeSlot& slot, int handle) {
   if (slot.known && slot.inode == st.st_ino && slot.device == st.st_dev &&
       SameTime(slot.changed, st.st_ctim)) {
     return Bits(st, slot.record, name);
@@ -215,9 +215,6 @@ uint8_t AttributeStore::Read(Disk& disk, const std::string& directory, std::stri
     slot = AttributeSlot{st.st_dev, st.st_ino, st.st_ctim, true, seen->second.record};
     return Bits(st, slot.record, name);
   }
-  path_.assign(directory);
-  if (path_ != "/") path_ += '/';
-  path_ += name;
   // The coarse clock is cheaper and never ahead of the fine one, so it can only make a record
   // seem too recent to keep.
   timespec read{};
@@ -226,7 +223,18 @@ uint8_t AttributeStore::Read(Disk& disk, const std::string& directory, std::stri
   std::optional<uint8_t> record;
   // Made once: a search reads the record of every entry under this name.
   static const std::string kRecordName(kDosAttributeName);
-  const DiskResult got = disk.GetAttribute(path_, kRecordName, value);
+  DiskResult got = DiskResult::Fail(ENOSYS);
+  if (handle >= 0) {
+    // Through the directory's descriptor the kernel looks up the name alone.
+    path_.assign(name);
+    got = disk.GetAttributeAt(handle, path_, kRecordName, value);
+  }
+  if (got.error == ENOSYS) {
+    path_.assign(directory);
+    if (path_ != "/") path_ += '/';
+    path_ += name;
+    got = disk.GetAttribute(path_, kRecordName, value);
+  }
   if (got.ok()) record = ParseAttributeRecord(value);
   // Kept on the same terms as by Record.
   if ((got.ok() || got.error == ENODATA) && SettledBefore(st.st_ctim, read)) {

@@ -187,8 +187,8 @@ void Continue(Machine& machine, Registers& regs, SearchState state, bool fresh) 
                     : disk.Stat(*directory + (*directory == "/" ? "" : "/") + host_name, st);
     if (!stat.ok()) continue;  // gone, or a link to nothing
     Found found;
-    found.attributes =
-        machine.dos.attributes.Read(disk, *directory, host_name, st, listing->attributes[entry]);
+    found.attributes = machine.dos.attributes.Read(disk, *directory, host_name, st,
+                                                   listing->attributes[entry], handle);
     if (!MaskAdmits(state.attributes, found.attributes)) continue;
     found.name = listing->short_names[entry];
     found.stamp = table.Stamps().Of(st.st_mtim.tv_sec);

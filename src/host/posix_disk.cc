@@ -3,9 +3,11 @@
 
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -134,6 +136,69 @@ DiskResult PosixDisk::GetAttribute(const std::string& path, const std::string& n
     if (size < 0) return DiskResult::Fail(errno);
     value.resize(static_cast<size_t>(size));
     const ssize_t got = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<size_t>(got));
+      return DiskResult::Ok(got);
+    }
+    if (errno != ERANGE) return DiskResult::Fail(errno);
+  }
+}
+
+namespace {
+
+// getxattrat(2) came with Linux 6.13, after the C library's headers here: its number is the
+// same on every architecture that numbers its calls in common since 5.1 (all but alpha).
+#if defined(SYS_getxattrat)
+constexpr long kGetAttributeAt = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv) || defined(__i386__) || \
+    defined(__arm__) || defined(__powerpc__) || defined(__s390__) || defined(__loongarch__)
+constexpr long kGetAttributeAt = 464;
+#else
+constexpr long kGetAttributeAt = -1;
+#endif
+
+// The kernel's struct xattr_args.
+struct AttributeArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+
+// Cleared for good once the kernel, or a filter of system calls before it, refuses the call.
+std::atomic<bool> g_attribute_at{kGetAttributeAt >= 0};
+
+ssize_t GetAttributeAtCall(int dir, const std::string& path, const std::string& name, void* value,
+                           size_t size) {
+  AttributeArgs args{reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
+  return syscall(kGetAttributeAt, dir, path.c_str(), 0u, name.c_str(), &args, sizeof args);
+}
+
+}  // namespace
+
+DiskResult PosixDisk::GetAttributeAt(int dir, const std::string& path, const std::string& name,
+                                     std::string& value) {
+  if (!g_attribute_at.load(std::memory_order_relaxed)) return DiskResult::Fail(ENOSYS);
+  // Read as GetAttribute reads. A kernel without the call says ENOSYS; a filter of calls
+  // may say EPERM, which getxattr itself never gives for reading: either way the caller
+  // reads by path, from here on without trying again.
+  const auto refused = [] {
+    if (errno != ENOSYS && errno != EPERM) return false;
+    g_attribute_at.store(false, std::memory_order_relaxed);
+    return true;
+  };
+  char small[256];
+  const ssize_t quick = GetAttributeAtCall(dir, path, name, small, sizeof small);
+  if (quick >= 0) {
+    value.assign(small, static_cast<size_t>(quick));
+    return DiskResult::Ok(quick);
+  }
+  if (refused()) return DiskResult::Fail(ENOSYS);
+  if (errno != ERANGE) return DiskResult::Fail(errno);
+  for (;;) {
+    const ssize_t size = GetAttributeAtCall(dir, path, name, nullptr, 0);
+    if (size < 0) return DiskResult::Fail(errno);
+    value.resize(static_cast<size_t>(size));
+    const ssize_t got = GetAttributeAtCall(dir, path, name, value.data(), value.size());
     if (got >= 0) {
       value.resize(static_cast<size_t>(got));
       return DiskResult::Ok(got);

@@ -26,6 +26,8 @@ class PosixDisk : public pc::Disk {
   pc::DiskResult FreeSpace(const std::string& path, struct statvfs& info) override;
   pc::DiskResult GetAttribute(const std::string& path, const std::string& name,
                               std::string& value) override;
+  pc::DiskResult GetAttributeAt(int dir, const std::string& path, const std::string& name,
+                                std::string& value) final;
   pc::DiskResult SetAttribute(const std::string& path, const std::string& name,
                               const std::string& value, int flags) override;
   pc::DiskResult ChangeModeAt(int fd_or_dir, const std::string& path, mode_t mode) override;

@@ -1,5 +1,6 @@
 // Entries as DOS shows them: time stamps, the attribute record, attributes kept without
 // extended attributes, and the listing cache.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -380,6 +381,35 @@ TEST_F(AttributeStoreTest, FailedRecordReadsAreNotKept) {
   disk.Inject({host::DiskOp::kGetAttribute, EIO});
   EXPECT_EQ(store.Read(disk, dir.File("f"), st, "f"), pc::attr::kArchive);
   EXPECT_EQ(store.Read(disk, dir.File("f"), st, "f"), pc::attr::kHidden);
+}
+
+// Read through a descriptor of the directory, the records are those read by path; a disk
+// without that call (the fault-injecting one passes it on to no disk) is read by path, where
+// its faults reach the read and a failed read is not kept.
+TEST_F(AttributeStoreTest, ListingSlotsReadThroughTheDirectoryDescriptor) {
+  if (!HasRecords()) GTEST_SKIP() << "no extended attributes here";
+  dir.Write("f", "x");
+  dir.Write("g", "x");
+  ASSERT_EQ(setxattr(dir.File("f").c_str(), pc::kDosAttributeName, "0x02", 4, 0), 0);
+  const int handle = open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(handle, 0);
+  const auto read = [&](pc::Disk& through, const char* name, pc::AttributeSlot& slot) {
+    struct stat st {};
+    EXPECT_TRUE(disk.Stat(dir.File(name), st).ok());
+    st.st_ctim = {1000000000, 0};
+    return store.Read(through, dir.path(), name, st, slot, handle);
+  };
+  for (pc::Disk* through : {static_cast<pc::Disk*>(&posix), static_cast<pc::Disk*>(&disk)}) {
+    pc::AttributeSlot f_slot;
+    pc::AttributeSlot g_slot;
+    EXPECT_EQ(read(*through, "f", f_slot), pc::attr::kHidden);
+    EXPECT_EQ(read(*through, "g", g_slot), pc::attr::kArchive);
+  }
+  pc::AttributeSlot slot;
+  disk.Inject({host::DiskOp::kGetAttribute, EIO});
+  EXPECT_EQ(read(disk, "f", slot), pc::attr::kArchive);
+  EXPECT_EQ(read(disk, "f", slot), pc::attr::kHidden);
+  close(handle);
 }
 
 class DirectoryTableTest : public testing::Test {

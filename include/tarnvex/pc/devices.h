@@ -132,6 +132,16 @@ class TARNVEX_API Disk {
   /// attribute, whatever its size.
   virtual DiskResult GetAttribute(const std::string& path, const std::string& name,
                                   std::string& value) = 0;
+  /// getxattrat(2): GetAttribute of the entry `path` names relative to the directory
+  /// descriptor `dir` (an O_PATH one will do), links followed, which spares the kernel the
+  /// walk down the directory's own path. Fails with ENOSYS where the disk or the kernel
+  /// (before Linux 6.13) has no such call: the caller then reads by the whole path.
+  virtual DiskResult GetAttributeAt([[maybe_unused]] int dir,
+                                    [[maybe_unused]] const std::string& path,
+                                    [[maybe_unused]] const std::string& name,
+                                    [[maybe_unused]] std::string& value) {
+    return DiskResult::Fail(ENOSYS);
+  }
   /// setxattr(2) on the entry `path` names (links followed); `flags` as setxattr's.
   virtual DiskResult SetAttribute(const std::string& path, const std::string& name,
                                   const std::string& value, int flags) = 0;

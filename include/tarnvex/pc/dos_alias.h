@@ -7,12 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -82,22 +80,30 @@ class TARNVEX_API AliasKeeper {
   static AliasKeeper& OfProcess();
 
  private:
+  /// An alias this process has given, and the entry's inode then: an entry listed again
+  /// under the same name and inode is known without reading its record.
+  struct Given {
+    std::string host_name;
+    std::string alias;
+    ino_t inode = 0;
+  };
   struct Directory {
-    /// Host name -> the alias given and the entry's inode then: an entry listed again under
-    /// the same name and inode is known without reading its record.
-    std::unordered_map<std::string, std::pair<std::string, ino_t>> given;
+    /// The aliases given here by host name, in byte order like a listing's entries, so a
+    /// listing finds its entries' aliases in one pass beside them.
+    std::vector<Given> given;
     std::unordered_set<std::string> used;  ///< every alias given here, even of gone entries
   };
   struct Pending {
     size_t index;
     bool can_record;
   };
+  // The short names taken in one listing.
+  class TakenNames;
   // Gives aliases to the entries that have none, under the directory's lock.
   void Assign(Disk& disk, const std::string& path, const struct stat& dir,
               std::span<const DiskEntry> entries, std::vector<Pending>& pending,
-              std::vector<std::string>& names, std::pmr::unordered_set<std::string>& taken,
-              Directory& memory);
-  std::string Hashed(const std::string& host_name, std::pmr::unordered_set<std::string>& taken,
+              std::vector<std::string>& names, TakenNames& taken, const Directory& memory);
+  std::string Hashed(const std::string& host_name, TakenNames& taken,
                      const Directory& memory) const;
 
   std::map<std::pair<dev_t, ino_t>, Directory> directories_;

@@ -109,9 +109,10 @@ class TARNVEX_API AttributeStore {
   /// hidden when its name begins with a dot.
   uint8_t Read(Disk& disk, const std::string& path, const struct stat& st, std::string_view name);
   /// The same for the entry `name` of the directory `directory` that a listing holds, its
-  /// record kept in `slot` for as long as the entry's change time stays.
+  /// record kept in `slot` for as long as the entry's change time stays. `handle`, when not
+  /// -1, is a descriptor of the directory (O_PATH will do) the record is read through.
   uint8_t Read(Disk& disk, const std::string& directory, std::string_view name,
-               const struct stat& st, AttributeSlot& slot);
+               const struct stat& st, AttributeSlot& slot, int handle = -1);
   /// Sets read-only, hidden, system and archive to exactly `bits` (the directory bit is the
   /// host's). A file's read-only bit is its write permission: only the write bits change, from
   /// the mode the file has when they are changed. Returns 0 or the errno code; a read-only
