@@ -7,7 +7,8 @@
 // Directories are made under TMPDIR: run once with TMPDIR on a disk file system and once
 // on tmpfs (TMPDIR=/dev/shm). The attribute baseline reads by path, as the listing does on
 // kernels before 6.13; on later ones the listing reads through the directory's descriptor
-// (getxattrat), which spares the kernel the walk down the directory's path.
+// (getxattrat), which spares the kernel the walk down the directory's path, so the first
+// scan is also paired with a baseline that reads as the listing does (`vs_same_calls`).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,6 +34,8 @@
 #include <tarnvex/host/headless.h>
 #include <tarnvex/pc/machine.h>
 #include <tarnvex/runtime/session.h>
+
+#include "host/posix_disk.h"
 
 using namespace tarnvex;
 
@@ -190,16 +193,28 @@ off_t ReaddirStat(const Directory& dir) {
   return total;
 }
 
-// The least a first listing does: the names, a stat and one attribute read of each.
-off_t ReaddirStatAttribute(const Directory& dir) {
+// The least a first listing does: the names, a stat and one attribute read of each, by path,
+// or with `at` through the directory's descriptor where the kernel can (the disk's own call,
+// which the listing makes), else by path as the listing then does.
+off_t ReaddirStatAttribute(const Directory& dir, bool at = false) {
   DIR* d = opendir(dir.path().c_str());
   off_t total = 0;
   char value[256];
+  host::PosixDisk disk;
+  std::string record;
+  const std::string name = "user.DOSATTRIB";
   while (const dirent* e = readdir(d)) {
     struct stat st {};
     if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) total += st.st_size;
+    if (at) {
+      const pc::DiskResult read = disk.GetAttributeAt(dirfd(d), e->d_name, name, record);
+      if (read.ok() || read.error != ENOSYS) {
+        total += static_cast<off_t>(record.size());
+        continue;
+      }
+    }
     const std::string path = dir.path() + "/" + e->d_name;
-    total += getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    total += getxattr(path.c_str(), name.c_str(), value, sizeof value);
   }
   closedir(d);
   return total;
@@ -240,7 +255,8 @@ double Median(std::vector<double> values) {
 // A scan and its baseline in turn, each pair timed back to back, so that a shared machine
 // whose speed drifts moves both alike: `vs_baseline` is the median of the pairs' ratios.
 // Argument 1 chooses the first scan (a new machine each time, against readdir, stat and the
-// attribute read), 0 the repeated scan (against readdir and stat).
+// attribute read by path; `vs_same_calls` against the attribute read as the listing makes
+// it), 0 the repeated scan (against readdir and stat).
 void BM_ScanAgainstBaseline(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const bool first = state.range(1) != 0;
@@ -248,12 +264,18 @@ void BM_ScanAgainstBaseline(benchmark::State& state) {
   auto drive = std::make_unique<DriveD>(count);
   biosutil::DirTable table;
   std::vector<double> ratios;
+  std::vector<double> same_calls;
   const auto scan = [&] {
     std::string path = "D:\\*.*";
     int16_t listed = 0;
     biosutil::ScanDirectory(path, table, "NRHSDA", listed);
     if (listed != std::min(count, 32767)) state.SkipWithError("wrong count");
     benchmark::DoNotOptimize(table.data());
+  };
+  const auto timed = [](const auto& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return Seconds(std::chrono::steady_clock::now() - start);
   };
   if (!first) scan();  // the listing and the records kept from here on
   for (auto _ : state) {
@@ -263,21 +285,28 @@ void BM_ScanAgainstBaseline(benchmark::State& state) {
       drive = std::make_unique<DriveD>(count);
       state.ResumeTiming();
     }
-    // Each goes first in turn, so neither always finds the other's work in the caches.
-    const bool scan_first = ratios.size() % 2 == 0;
     const auto baseline = [&] {
       benchmark::DoNotOptimize(first ? ReaddirStatAttribute(dir) : ReaddirStat(dir));
     };
-    const auto start = std::chrono::steady_clock::now();
-    scan_first ? scan() : baseline();
-    const auto middle = std::chrono::steady_clock::now();
-    scan_first ? baseline() : scan();
-    const auto end = std::chrono::steady_clock::now();
-    const double scanned = Seconds(scan_first ? middle - start : end - middle);
-    const double baseline_time = Seconds(scan_first ? end - middle : middle - start);
+    const auto baseline_at = [&] { benchmark::DoNotOptimize(ReaddirStatAttribute(dir, true)); };
+    // Each goes first in turn, so neither always finds the other's work in the caches.
+    double scanned = 0;
+    double baseline_time = 0;
+    double baseline_at_time = 0;
+    if (ratios.size() % 2 == 0) {
+      scanned = timed(scan);
+      baseline_time = timed(baseline);
+      if (first) baseline_at_time = timed(baseline_at);
+    } else {
+      if (first) baseline_at_time = timed(baseline_at);
+      baseline_time = timed(baseline);
+      scanned = timed(scan);
+    }
     ratios.push_back(scanned / baseline_time);
+    if (first) same_calls.push_back(scanned / baseline_at_time);
   }
   state.counters["vs_baseline"] = Median(ratios);
+  if (first) state.counters["vs_same_calls"] = Median(same_calls);
 }
 BENCHMARK(BM_ScanAgainstBaseline)
     ->ArgNames({"entries", "first"})
