@@ -53,15 +53,18 @@ class Course {
 
   void Gap(uint32_t gap) {
     MoveHigh(gap);
-    // A tied leader's new place depends only on how many tied ones precede it in its chain,
-    // so a table whose chains are few next to the tied leaders counts them chain by chain;
-    // one with chains to spare sorts the few leaders instead.
-    if (tied_.size() * 16 < gap) {
-      MoveTiedBySorting(gap);
-    } else if ((table_size_ + gap - 1) / gap <= UINT8_MAX) {
+    // A tied leader's new place depends only on how many tied ones precede it in its chain.
+    // Where the chains are no more than the tied leaders, a count a chain gives it (a byte
+    // where the chains are short, else a word for no more than a quarter as many chains);
+    // with chains to spare the leaders are sorted into their chains instead, so that no
+    // table a chain ever takes more room than the leaders themselves.
+    const uint64_t tied = tied_.size();
+    if (gap <= tied && (table_size_ + gap - 1) / gap <= UINT8_MAX) {
       MoveTiedInShortChains(gap);
-    } else {
+    } else if (uint64_t{gap} * 4 <= tied) {
       MoveTiedByCounting(gap);
+    } else {
+      MoveTiedBySorting(gap);
     }
   }
 
@@ -114,26 +117,18 @@ class Course {
     size_t next_ = 0;
   };
 
+  // Sorted into their chains (a radix sort, which keeps the order of position within each),
+  // each then takes its chain's next place.
   void MoveTiedBySorting(uint32_t gap) {
     const Modulus mod(gap);
-    // In order of chain, then of place in the chain.
-    struct Keyed {
-      uint64_t key;
-      uint32_t name;
-    };
-    std::vector<Keyed> keyed(tied_.size());
-    for (size_t i = 0; i < tied_.size(); ++i) {
-      const uint32_t p = PositionOf(tied_[i]);
-      keyed[i] = {static_cast<uint64_t>(mod(p)) << 32 | p, NameOf(tied_[i])};
-    }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    RadixSort(static_cast<unsigned>(std::bit_width(gap - 1)),
+              [&](uint64_t t) { return static_cast<uint64_t>(mod(PositionOf(t))); });
     HighCounts high(chains_);
-    for (size_t i = 0; i < keyed.size();) {
-      const auto c = static_cast<uint32_t>(keyed[i].key >> 32);
+    for (size_t i = 0; i < tied_.size();) {
+      const uint32_t c = mod(PositionOf(tied_[i]));
       uint64_t place = high.At(c);
-      for (; i < keyed.size() && keyed[i].key >> 32 == c; ++i, ++place) {
-        tied_[i] = Tied(c + place * gap, keyed[i].name);
+      for (; i < tied_.size() && mod(PositionOf(tied_[i])) == c; ++i, ++place) {
+        tied_[i] = Tied(c + place * gap, NameOf(tied_[i]));
       }
     }
     SortByPosition();
@@ -153,20 +148,26 @@ class Course {
   }
 
   void SortByPosition() {
+    RadixSort(static_cast<unsigned>(std::bit_width(table_size_)),
+              [](uint64_t t) { return static_cast<uint64_t>(PositionOf(t)); });
+  }
+
+  // A stable sort of the tied leaders on key(t), a number of `bits` bits, through spare_.
+  template <typename Key>
+  void RadixSort(unsigned bits, Key key) {
     constexpr unsigned kDigit = 11;
     constexpr uint64_t kMask = (uint64_t{1} << kDigit) - 1;
-    const auto bits = static_cast<unsigned>(std::bit_width(table_size_));
     spare_.resize(tied_.size());
-    for (unsigned shift = 32; shift < 32 + bits; shift += kDigit) {
+    for (unsigned shift = 0; shift < bits; shift += kDigit) {
       std::array<uint32_t, kMask + 1> count{};
-      for (const uint64_t t : tied_) ++count[t >> shift & kMask];
+      for (const uint64_t t : tied_) ++count[key(t) >> shift & kMask];
       uint32_t sum = 0;
       for (uint32_t& c : count) {
         const uint32_t here = c;
         c = sum;
         sum += here;
       }
-      for (const uint64_t t : tied_) spare_[count[t >> shift & kMask]++] = t;
+      for (const uint64_t t : tied_) spare_[count[key(t) >> shift & kMask]++] = t;
       tied_.swap(spare_);
     }
   }
@@ -183,8 +184,10 @@ class Course {
       end = sum;
       sum += count;
     }
-    grouped_.resize(tied_.size());
-    for (const uint64_t t : tied_) grouped_[ends_[mod(PositionOf(t))]++] = NameOf(t);
+    // The names grouped by chain, in the room of the radix sort's spare.
+    std::vector<uint64_t>& grouped = spare_;
+    grouped.resize(tied_.size());
+    for (const uint64_t t : tied_) grouped[ends_[mod(PositionOf(t))]++] = NameOf(t);
     // Chain c's tied leaders now take its places high(c), high(c) + 1 and so on. The rows of
     // the new table in turn, each from left to right, give them in order of position again.
     alive_.clear();
@@ -211,13 +214,13 @@ class Course {
         for (size_t i = 0; i < alive_.size(); ++i) {
           const Alive a = alive_[i];
           const uint32_t first = high.At(a.chain);
-          if (row >= first) tied_[out++] = Tied(a.chain + row_start, grouped_[a.base + row]);
+          if (row >= first) tied_[out++] = Tied(a.chain + row_start, NameOf(grouped[a.base + row]));
           if (row + 1 < first || a.base + row + 1 < ends_[a.chain]) alive_[keep++] = a;
         }
       } else {
         for (size_t i = 0; i < alive_.size(); ++i) {
           const Alive a = alive_[i];
-          tied_[out++] = Tied(a.chain + row_start, grouped_[a.base + row]);
+          tied_[out++] = Tied(a.chain + row_start, NameOf(grouped[a.base + row]));
           if (a.base + row + 1 < ends_[a.chain]) alive_[keep++] = a;
         }
       }
@@ -229,7 +232,7 @@ class Course {
   // A chain with tied leaders still to place, row by row.
   struct Alive {
     uint32_t chain;
-    uint32_t base;  // where its names start in grouped_, less its high count
+    uint32_t base;  // where its names start among the grouped ones, less its high count
   };
 
   size_t table_size_;
@@ -239,9 +242,17 @@ class Course {
   std::vector<uint8_t> seen_;
   std::vector<HighChain> chains_;
   std::vector<uint32_t> ends_;
-  std::vector<uint32_t> grouped_;
   std::vector<Alive> alive_;
 };
+
+// The names of the first k positions once the high and tied leaders have gone through every
+// gap of a table of `table_size` entries.
+std::vector<uint32_t> FirstNamesAfterSort(size_t table_size, std::vector<Leader> high,
+                                          std::vector<uint64_t> tied, size_t k) {
+  Course course(table_size, std::move(high), std::move(tied));
+  for (size_t gap = table_size / 2; gap > 0; gap /= 2) course.Gap(static_cast<uint32_t>(gap));
+  return course.FirstNames(k);
+}
 
 }  // namespace
 
@@ -281,9 +292,7 @@ std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leader
   leaders = {};
   std::sort(minus_zero.begin(), minus_zero.end());
   const std::vector<Leader> high_scores = high;
-  Course course(table_size, std::move(high), std::move(tied));
-  for (size_t gap = table_size / 2; gap > 0; gap /= 2) course.Gap(static_cast<uint32_t>(gap));
-  for (const uint32_t name : course.FirstNames(k)) {
+  for (const uint32_t name : FirstNamesAfterSort(table_size, std::move(high), std::move(tied), k)) {
     float score = std::binary_search(minus_zero.begin(), minus_zero.end(), name) ? -last : last;
     for (const Leader& h : high_scores) {
       if (h.name == name) score = h.score;
@@ -993,7 +1002,22 @@ std::vector<Place> Contenders::Rank() {
     tied_.Clear();
     return course.First(k);
   }
-  // Few ties: every one is followed through the gaps. Names are the positions.
+  // Few ties: every one is followed through the gaps, the high ones beside them. Names are
+  // the positions; the runs are let go once the tied ones are taken out of them.
+  if (threshold_ > -std::numeric_limits<float>::infinity()) {
+    std::vector<uint64_t> tied_leaders;
+    tied_leaders.reserve(tied);
+    tied_.ForEachRun([&](uint64_t start, uint64_t length) {
+      for (uint64_t p = start; p < start + length; ++p)
+        tied_leaders.push_back(Tied(p, static_cast<uint32_t>(p)));
+    });
+    tied_.Clear();
+    for (const uint32_t name :
+         FirstNamesAfterSort(offered_, high_leaders, std::move(tied_leaders), k)) {
+      first.push_back({name, score_at(name)});
+    }
+    return first;
+  }
   std::vector<Leader> leaders;
   leaders.reserve(high_leaders.size() + tied);
   auto high = high_leaders.begin();
