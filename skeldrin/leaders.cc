@@ -210,22 +210,26 @@ class Course {
     }
   }
 
-  // A radix sort from the lowest digit up, through spare_ and back.
+  // A radix sort from the lowest digit up, through spare_ and back, in as few digits of at
+  // most 11 bits as the bits below `bits` need.
   void SortThroughSpare(uint64_t* at, size_t size, unsigned bits) {
-    constexpr unsigned kDigit = 8;
-    constexpr uint64_t kMask = (uint64_t{1} << kDigit) - 1;
+    constexpr unsigned kMostDigit = 11;
+    const unsigned passes = (bits - 32 + kMostDigit - 1) / kMostDigit;
+    const unsigned digit = (bits - 32 + passes - 1) / passes;
+    const uint64_t mask = (uint64_t{1} << digit) - 1;
     uint64_t* from = at;
     uint64_t* to = spare_.data();
-    for (unsigned shift = 32; shift < bits; shift += kDigit) {
-      std::array<uint32_t, kMask + 1> count{};
-      for (size_t i = 0; i < size; ++i) ++count[from[i] >> shift & kMask];
+    std::array<uint32_t, size_t{1} << kMostDigit> count;
+    for (unsigned shift = 32; shift < bits; shift += digit) {
+      std::fill_n(count.begin(), mask + 1, 0);
+      for (size_t i = 0; i < size; ++i) ++count[from[i] >> shift & mask];
       uint32_t sum = 0;
-      for (uint32_t& c : count) {
-        const uint32_t here = c;
-        c = sum;
+      for (size_t d = 0; d <= mask; ++d) {
+        const uint32_t here = count[d];
+        count[d] = sum;
         sum += here;
       }
-      for (size_t i = 0; i < size; ++i) to[count[from[i] >> shift & kMask]++] = from[i];
+      for (size_t i = 0; i < size; ++i) to[count[from[i] >> shift & mask]++] = from[i];
       std::swap(from, to);
     }
     if (from != at) std::copy(from, from + size, at);
