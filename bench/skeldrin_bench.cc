@@ -46,8 +46,10 @@ enum class Layout {
   kAllZero,      // a new board: every player at 0, the table in order already
   kFewTied,      // four players above, one record in 200 at the tenth place's score: few enough
                  // ties to be followed one by one
+  kRareTied,     // the same with one record in 1,000 tied
+  kTiedIn64,     // the same with one record in 64 tied: the most still followed one by one
 };
-constexpr int kLayouts = static_cast<int>(Layout::kFewTied) + 1;
+constexpr int kLayouts = static_cast<int>(Layout::kTiedIn64) + 1;
 
 const char* LayoutName(Layout layout) {
   switch (layout) {
@@ -69,6 +71,10 @@ const char* LayoutName(Layout layout) {
       return "all zero";
     case Layout::kFewTied:
       return "one in 200 tied";
+    case Layout::kRareTied:
+      return "one in 1000 tied";
+    case Layout::kTiedIn64:
+      return "one in 64 tied";
   }
   return "";
 }
@@ -107,11 +113,17 @@ std::vector<float> Scores(size_t count, Layout layout) {
       case Layout::kFewTied:
         scores[i] = static_cast<float>(s % 200 == 0 ? 1000 : (s + 1000) % 1000);
         break;
+      case Layout::kRareTied:
+        scores[i] = static_cast<float>(s % 1000 == 0 ? 1000 : (s + 1000) % 1000);
+        break;
+      case Layout::kTiedIn64:
+        scores[i] = static_cast<float>(s % 64 == 0 ? 1000 : (s + 1000) % 1000);
+        break;
     }
   }
-  const size_t leaders = layout == Layout::kTiedAtTenth || layout == Layout::kFewTied ? 4
-                         : layout == Layout::kNineLeaders                             ? 9
-                                                                                      : 0;
+  const bool four = layout == Layout::kTiedAtTenth || layout == Layout::kFewTied ||
+                    layout == Layout::kRareTied || layout == Layout::kTiedIn64;
+  const size_t leaders = four ? 4 : layout == Layout::kNineLeaders ? 9 : 0;
   for (size_t k = 1; k <= leaders && k < count; ++k) {
     scores[count * k / (leaders + 1) + 1] = static_cast<float>(5000 + k);
   }

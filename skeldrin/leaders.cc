@@ -53,15 +53,18 @@ class Course {
 
   void Gap(uint32_t gap) {
     MoveHigh(gap);
-    // A tied leader's new place depends only on how many tied ones precede it in its chain,
-    // so a table whose chains are few next to the tied leaders counts them chain by chain;
-    // one with chains to spare sorts the few leaders instead.
-    if (tied_.size() * 16 < gap) {
-      MoveTiedBySorting(gap);
-    } else if ((table_size_ + gap - 1) / gap <= UINT8_MAX) {
-      MoveTiedInShortChains(gap);
+    // A tied leader's new place depends only on how many tied ones precede it in its chain.
+    // Where the chains are few next to the tied leaders, a count a chain gives it (a byte
+    // where the chains are short); otherwise the leaders are sorted into their chains. Either
+    // way the leaders are then sorted on their new positions where they stand, so that the
+    // course holds nothing a tied leader beside the leaders themselves.
+    const uint64_t tied = tied_.size();
+    if (uint64_t{gap} * 4 <= tied && (table_size_ + gap - 1) / gap <= UINT8_MAX) {
+      MoveTiedInChains(gap, seen_);
+    } else if (uint64_t{gap} * 16 <= tied) {
+      MoveTiedInChains(gap, counts_);
     } else {
-      MoveTiedByCounting(gap);
+      MoveTiedBySorting(gap);
     }
   }
 
@@ -107,141 +110,148 @@ class Course {
       while (next_ < chains_.size() && chains_[next_].chain < c) ++next_;
       return next_ < chains_.size() && chains_[next_].chain == c ? chains_[next_].count : 0;
     }
-    void Restart() { next_ = 0; }
 
    private:
     const std::vector<HighChain>& chains_;
     size_t next_ = 0;
   };
 
+  // Sorted into their chains, in order of position within each, each then takes its chain's
+  // next place. For the sort a leader's position p is held as its chain and row,
+  // (p % gap) << row_bits | p / gap, in the same bits.
   void MoveTiedBySorting(uint32_t gap) {
     const Modulus mod(gap);
-    // In order of chain, then of place in the chain.
-    struct Keyed {
-      uint64_t key;
-      uint32_t name;
-    };
-    std::vector<Keyed> keyed(tied_.size());
-    for (size_t i = 0; i < tied_.size(); ++i) {
-      const uint32_t p = PositionOf(tied_[i]);
-      keyed[i] = {static_cast<uint64_t>(mod(p)) << 32 | p, NameOf(tied_[i])};
+    const auto row_bits = static_cast<unsigned>(std::bit_width((table_size_ - 1) / gap));
+    for (uint64_t& t : tied_) {
+      const uint32_t p = PositionOf(t);
+      const uint32_t c = mod(p);
+      t = Tied(static_cast<uint64_t>(c) << row_bits | (p - c) / gap, NameOf(t));
     }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    SortByPosition();
     HighCounts high(chains_);
-    for (size_t i = 0; i < keyed.size();) {
-      const auto c = static_cast<uint32_t>(keyed[i].key >> 32);
+    for (size_t i = 0; i < tied_.size();) {
+      const uint32_t c = PositionOf(tied_[i]) >> row_bits;
       uint64_t place = high.At(c);
-      for (; i < keyed.size() && keyed[i].key >> 32 == c; ++i, ++place) {
-        tied_[i] = Tied(c + place * gap, keyed[i].name);
+      for (; i < tied_.size() && PositionOf(tied_[i]) >> row_bits == c; ++i, ++place) {
+        tied_[i] = Tied(c + place * gap, NameOf(tied_[i]));
       }
     }
     SortByPosition();
   }
 
-  // Chains of at most 255 places: a byte a chain counts the tied leaders met so far, which
-  // gives each its new place, and a radix sort on the new positions puts them in order.
-  void MoveTiedInShortChains(uint32_t gap) {
+  // A count a chain of the tied leaders met so far gives each its new place.
+  template <typename Count>
+  void MoveTiedInChains(uint32_t gap, std::vector<Count>& seen) {
     const Modulus mod(gap);
-    seen_.assign(gap, 0);
-    for (const HighChain& h : chains_) seen_[h.chain] = static_cast<uint8_t>(h.count);
+    seen.assign(gap, 0);
+    for (const HighChain& h : chains_) seen[h.chain] = static_cast<Count>(h.count);
     for (uint64_t& t : tied_) {
       const uint32_t c = mod(PositionOf(t));
-      t = Tied(c + static_cast<uint64_t>(seen_[c]++) * gap, NameOf(t));
+      t = Tied(c + static_cast<uint64_t>(seen[c]++) * gap, NameOf(t));
     }
     SortByPosition();
   }
 
+  // Sorts the tied leaders on what stands in their position's bits (all distinct), where
+  // they are: split on their highest bits, a few at a time, into parts that each fit an eighth
+  // of their number, each part then sorted through that eighth.
   void SortByPosition() {
-    constexpr unsigned kDigit = 11;
-    constexpr uint64_t kMask = (uint64_t{1} << kDigit) - 1;
-    const auto bits = static_cast<unsigned>(std::bit_width(table_size_));
-    spare_.resize(tied_.size());
-    for (unsigned shift = 32; shift < 32 + bits; shift += kDigit) {
-      std::array<uint32_t, kMask + 1> count{};
-      for (const uint64_t t : tied_) ++count[t >> shift & kMask];
+    if (std::is_sorted(tied_.begin(), tied_.end())) return;
+    uint32_t most = 0;
+    for (const uint64_t t : tied_) most = std::max(most, PositionOf(t));
+    spare_.resize(std::max<size_t>(tied_.size() / 8, 1024));
+    SortPart(tied_.data(), tied_.size(), 32 + static_cast<unsigned>(std::bit_width(most)));
+  }
+
+  // Sorts `size` at `at` whose bits from `bits` up are all alike.
+  void SortPart(uint64_t* at, size_t size, unsigned bits) {
+    if (size <= 32 || bits <= 32) {
+      for (size_t i = 1; i < size; ++i) {
+        const uint64_t v = at[i];
+        size_t j = i;
+        for (; j > 0 && at[j - 1] > v; --j) at[j] = at[j - 1];
+        at[j] = v;
+      }
+      return;
+    }
+    if (size <= spare_.size()) {
+      SortThroughSpare(at, size, bits);
+      return;
+    }
+    constexpr unsigned kSplit = 4;
+    const unsigned width = std::min(kSplit, bits - 32);
+    const unsigned shift = bits - width;
+    const uint64_t mask = (uint64_t{1} << width) - 1;
+    std::array<size_t, 1u << kSplit> next{};
+    std::array<size_t, 1u << kSplit> end{};
+    for (size_t i = 0; i < size; ++i) ++end[at[i] >> shift & mask];
+    size_t sum = 0;
+    for (size_t b = 0; b <= mask; ++b) {
+      next[b] = sum;
+      sum += end[b];
+      end[b] = sum;
+    }
+    // Each goes to the next free place of its part, the one there moving on in turn.
+    for (size_t b = 0; b <= mask; ++b) {
+      while (next[b] < end[b]) {
+        uint64_t v = at[next[b]];
+        auto d = static_cast<size_t>(v >> shift & mask);
+        while (d != b) {
+          std::swap(v, at[next[d]++]);
+          d = static_cast<size_t>(v >> shift & mask);
+        }
+        at[next[b]++] = v;
+      }
+    }
+    size_t begin = 0;
+    for (size_t b = 0; b <= mask; ++b) {
+      if (end[b] - begin > 1) SortPart(at + begin, end[b] - begin, shift);
+      begin = end[b];
+    }
+  }
+
+  // A radix sort from the lowest digit up, through spare_ and back, in as few digits of at
+  // most 11 bits as the bits below `bits` need.
+  void SortThroughSpare(uint64_t* at, size_t size, unsigned bits) {
+    constexpr unsigned kMostDigit = 11;
+    const unsigned passes = (bits - 32 + kMostDigit - 1) / kMostDigit;
+    const unsigned digit = (bits - 32 + passes - 1) / passes;
+    const uint64_t mask = (uint64_t{1} << digit) - 1;
+    uint64_t* from = at;
+    uint64_t* to = spare_.data();
+    std::array<uint32_t, size_t{1} << kMostDigit> count;
+    for (unsigned shift = 32; shift < bits; shift += digit) {
+      std::fill_n(count.begin(), mask + 1, 0);
+      for (size_t i = 0; i < size; ++i) ++count[from[i] >> shift & mask];
       uint32_t sum = 0;
-      for (uint32_t& c : count) {
-        const uint32_t here = c;
-        c = sum;
+      for (size_t d = 0; d <= mask; ++d) {
+        const uint32_t here = count[d];
+        count[d] = sum;
         sum += here;
       }
-      for (const uint64_t t : tied_) spare_[count[t >> shift & kMask]++] = t;
-      tied_.swap(spare_);
+      for (size_t i = 0; i < size; ++i) to[count[from[i] >> shift & mask]++] = from[i];
+      std::swap(from, to);
     }
+    if (from != at) std::copy(from, from + size, at);
   }
-
-  void MoveTiedByCounting(uint32_t gap) {
-    const Modulus mod(gap);
-    // How many tied leaders each chain holds; then, as the names are put chain by chain in
-    // chain order, where each chain's next one goes, which leaves where each chain ends.
-    ends_.assign(gap, 0);
-    for (const uint64_t t : tied_) ++ends_[mod(PositionOf(t))];
-    uint32_t sum = 0;
-    for (uint32_t& end : ends_) {
-      const uint32_t count = end;
-      end = sum;
-      sum += count;
-    }
-    grouped_.resize(tied_.size());
-    for (const uint64_t t : tied_) grouped_[ends_[mod(PositionOf(t))]++] = NameOf(t);
-    // Chain c's tied leaders now take its places high(c), high(c) + 1 and so on. The rows of
-    // the new table in turn, each from left to right, give them in order of position again.
-    alive_.clear();
-    HighCounts high(chains_);
-    uint32_t begin = 0;
-    uint32_t last_first = 0;
-    for (uint32_t c = 0; c < gap; ++c) {
-      const uint32_t end = ends_[c];
-      if (end > begin) {
-        // base + row is the chain's row-th place, for rows from its high count on (wrapping).
-        const uint32_t first = high.At(c);
-        last_first = std::max(last_first, first);
-        alive_.push_back({c, begin - first});
-      }
-      begin = end;
-    }
-    size_t out = 0;
-    for (uint32_t row = 0; !alive_.empty(); ++row) {
-      const uint64_t row_start = static_cast<uint64_t>(row) * gap;
-      size_t keep = 0;
-      if (row < last_first) {
-        // The first rows, where a chain holding high leaders has none of its tied ones yet.
-        high.Restart();
-        for (size_t i = 0; i < alive_.size(); ++i) {
-          const Alive a = alive_[i];
-          const uint32_t first = high.At(a.chain);
-          if (row >= first) tied_[out++] = Tied(a.chain + row_start, grouped_[a.base + row]);
-          if (row + 1 < first || a.base + row + 1 < ends_[a.chain]) alive_[keep++] = a;
-        }
-      } else {
-        for (size_t i = 0; i < alive_.size(); ++i) {
-          const Alive a = alive_[i];
-          tied_[out++] = Tied(a.chain + row_start, grouped_[a.base + row]);
-          if (a.base + row + 1 < ends_[a.chain]) alive_[keep++] = a;
-        }
-      }
-      alive_.resize(keep);
-    }
-    assert(out == tied_.size());
-  }
-
-  // A chain with tied leaders still to place, row by row.
-  struct Alive {
-    uint32_t chain;
-    uint32_t base;  // where its names start in grouped_, less its high count
-  };
 
   size_t table_size_;
   std::vector<Leader> high_;
   std::vector<uint64_t> tied_;
   std::vector<uint64_t> spare_;
   std::vector<uint8_t> seen_;
+  std::vector<uint32_t> counts_;
   std::vector<HighChain> chains_;
-  std::vector<uint32_t> ends_;
-  std::vector<uint32_t> grouped_;
-  std::vector<Alive> alive_;
 };
+
+// The names of the first k positions once the high and tied leaders have gone through every
+// gap of a table of `table_size` entries.
+std::vector<uint32_t> FirstNamesAfterSort(size_t table_size, std::vector<Leader> high,
+                                          std::vector<uint64_t> tied, size_t k) {
+  Course course(table_size, std::move(high), std::move(tied));
+  for (size_t gap = table_size / 2; gap > 0; gap /= 2) course.Gap(static_cast<uint32_t>(gap));
+  return course.FirstNames(k);
+}
 
 }  // namespace
 
@@ -281,9 +291,7 @@ std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leader
   leaders = {};
   std::sort(minus_zero.begin(), minus_zero.end());
   const std::vector<Leader> high_scores = high;
-  Course course(table_size, std::move(high), std::move(tied));
-  for (size_t gap = table_size / 2; gap > 0; gap /= 2) course.Gap(static_cast<uint32_t>(gap));
-  for (const uint32_t name : course.FirstNames(k)) {
+  for (const uint32_t name : FirstNamesAfterSort(table_size, std::move(high), std::move(tied), k)) {
     float score = std::binary_search(minus_zero.begin(), minus_zero.end(), name) ? -last : last;
     for (const Leader& h : high_scores) {
       if (h.name == name) score = h.score;
@@ -993,7 +1001,22 @@ std::vector<Place> Contenders::Rank() {
     tied_.Clear();
     return course.First(k);
   }
-  // Few ties: every one is followed through the gaps. Names are the positions.
+  // Few ties: every one is followed through the gaps, the high ones beside them. Names are
+  // the positions; the runs are let go once the tied ones are taken out of them.
+  if (threshold_ > -std::numeric_limits<float>::infinity()) {
+    std::vector<uint64_t> tied_leaders;
+    tied_leaders.reserve(tied);
+    tied_.ForEachRun([&](uint64_t start, uint64_t length) {
+      for (uint64_t p = start; p < start + length; ++p)
+        tied_leaders.push_back(Tied(p, static_cast<uint32_t>(p)));
+    });
+    tied_.Clear();
+    for (const uint32_t name :
+         FirstNamesAfterSort(offered_, high_leaders, std::move(tied_leaders), k)) {
+      first.push_back({name, score_at(name)});
+    }
+    return first;
+  }
   std::vector<Leader> leaders;
   leaders.reserve(high_leaders.size() + tied);
   auto high = high_leaders.begin();

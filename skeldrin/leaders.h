@@ -107,7 +107,8 @@ class PositionRuns {
 // Gathers, one entry at a time in the order of the table, what decides the first places: the
 // few entries above the last place's score so far, with their scores, and the positions of
 // those at it. Every entry below is dropped at once, and memory grows with the players tied at
-// the last place, by at most 4 bytes each, whatever the length of the table.
+// the last place, by at most 4 bytes each while they are gathered, whatever the length of the
+// table; where few enough to be followed one by one, by 9 while they are ranked.
 class Contenders {
  public:
   // How the tied players are taken through the gaps: each followed (few of them), the

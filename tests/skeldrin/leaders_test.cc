@@ -254,6 +254,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   if (i % 20011 == 5) return float(200 + int(i / 20011));
                                   return roll < 250 ? 100.0f : float(Uniform(r, 0, 99));
                                 }},
+                      // Few ties, one player in 200, spread over a file of uneven size: the
+                      // ranking follows each, with far more chains than ties in most gaps.
+                      LargeCase{"OneInTwoHundredTied", (size_t{1} << 19) + 5,
+                                [](size_t i, std::mt19937& r) {
+                                  const int roll = Uniform(r, 0, 199);
+                                  if (i % 100003 == 17) return float(300 + int(i / 100003));
+                                  return roll == 0 ? 100.0f : float(Uniform(r, 0, 99));
+                                }},
                       // Ties gathered in one stretch near the end, the rest below.
                       LargeCase{"TiesAtTheEnd", 200000,
                                 [](size_t i, std::mt19937& r) {
