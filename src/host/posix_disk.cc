@@ -119,29 +119,43 @@ DiskResult PosixDisk::FreeSpace(const std::string& path, struct statvfs& info) {
   return Retry([&] { return statvfs(path.c_str(), &info); });
 }
 
-DiskResult PosixDisk::GetAttribute(const std::string& path, const std::string& name,
-                                   std::string& value) {
-  // Most attributes are short: one read into a buffer of that size, and only a longer one
-  // is measured first. It may change size between the probe and the read; ERANGE means try
-  // again.
+namespace {
+
+// Reads an attribute through `get(buffer, size)`, which answers as getxattr does. Most
+// attributes are short: one read into a buffer of that size, and only a longer one is
+// measured first. It may change size between the probe and the read; ERANGE means try
+// again. `refused()`, asked when the first read fails, tells a call the kernel refuses
+// (ENOSYS to the caller).
+template <typename Get, typename Refused>
+DiskResult ReadAttribute(const Get& get, std::string& value, const Refused& refused) {
   char small[256];
-  const ssize_t quick = getxattr(path.c_str(), name.c_str(), small, sizeof small);
+  const ssize_t quick = get(small, sizeof small);
   if (quick >= 0) {
     value.assign(small, static_cast<size_t>(quick));
     return DiskResult::Ok(quick);
   }
+  if (refused()) return DiskResult::Fail(ENOSYS);
   if (errno != ERANGE) return DiskResult::Fail(errno);
   for (;;) {
-    const ssize_t size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
+    const ssize_t size = get(nullptr, 0);
     if (size < 0) return DiskResult::Fail(errno);
     value.resize(static_cast<size_t>(size));
-    const ssize_t got = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    const ssize_t got = get(value.data(), value.size());
     if (got >= 0) {
       value.resize(static_cast<size_t>(got));
       return DiskResult::Ok(got);
     }
     if (errno != ERANGE) return DiskResult::Fail(errno);
   }
+}
+
+}  // namespace
+
+DiskResult PosixDisk::GetAttribute(const std::string& path, const std::string& name,
+                                   std::string& value) {
+  return ReadAttribute(
+      [&](void* buffer, size_t size) { return getxattr(path.c_str(), name.c_str(), buffer, size); },
+      value, [] { return false; });
 }
 
 namespace {
@@ -186,25 +200,9 @@ DiskResult PosixDisk::GetAttributeAt(int dir, const std::string& path, const std
     g_attribute_at.store(false, std::memory_order_relaxed);
     return true;
   };
-  char small[256];
-  const ssize_t quick = GetAttributeAtCall(dir, path, name, small, sizeof small);
-  if (quick >= 0) {
-    value.assign(small, static_cast<size_t>(quick));
-    return DiskResult::Ok(quick);
-  }
-  if (refused()) return DiskResult::Fail(ENOSYS);
-  if (errno != ERANGE) return DiskResult::Fail(errno);
-  for (;;) {
-    const ssize_t size = GetAttributeAtCall(dir, path, name, nullptr, 0);
-    if (size < 0) return DiskResult::Fail(errno);
-    value.resize(static_cast<size_t>(size));
-    const ssize_t got = GetAttributeAtCall(dir, path, name, value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<size_t>(got));
-      return DiskResult::Ok(got);
-    }
-    if (errno != ERANGE) return DiskResult::Fail(errno);
-  }
+  return ReadAttribute(
+      [&](void* buffer, size_t size) { return GetAttributeAtCall(dir, path, name, buffer, size); },
+      value, refused);
 }
 
 DiskResult PosixDisk::SetAttribute(const std::string& path, const std::string& name,
