@@ -38,16 +38,19 @@ done
 # first C++ and CMake blocks of the section (later ones show other ways, as a subproject) and
 # the g++ line of its shell blocks.
 section() { sed -n '/^### Using the libraries/,/^## /p' "$source_dir/README.md"; }
-block() { section | awk -v lang="$1" '$0 == "```" lang { on = 1; next } on && /^```/ { on = 0; next } on'; }
-first_block() { section | awk -v lang="$1" '$0 == "```" lang { on = 1; next } on && /^```/ { exit } on'; }
+# block LANG [first]: the lines of every block in LANG, or with `first` of the first alone.
+block() {
+  section | awk -v lang="$1" -v first="${2:-}" \
+    '$0 == "```" lang { on = 1; next } on && /^```/ { if (first != "") exit; on = 0; next } on'
+}
 example=$work/example
 mkdir -p "$example"
-first_block cpp >"$example/main.cc"
+block cpp first >"$example/main.cc"
 {
   echo 'cmake_minimum_required(VERSION 3.25)'
   echo 'project(myprogram LANGUAGES CXX)'
   echo 'add_executable(myprogram main.cc)'
-  first_block cmake
+  block cmake first
 } >"$example/CMakeLists.txt"
 compile=$(block sh | grep -E '^g\+\+ .*pkg-config' || true)
 [ -s "$example/main.cc" ] && grep -q find_package "$example/CMakeLists.txt" && [ -n "$compile" ] ||
