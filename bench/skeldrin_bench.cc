@@ -25,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/helpers/heap_count.h"
 #include "skeldrin/bulletin.h"
 #include "skeldrin/game_files.h"
 #include "skeldrin/leaders.h"
@@ -47,8 +48,12 @@ enum class Layout {
   kFewTied,      // four players above, one record in 200 at the tenth place's score: few enough
                  // ties to be followed one by one
   kRareTied,     // the same with one record in 1,000 tied
-  kTiedIn64,     // the same with one record in 64 tied: the most still followed one by one
+  kTiedIn64,     // the same with one record in 64 tied
+  // Only in process, for the memory a tie takes between the layouts above:
+  kTiedIn16,  // the same with one record in 16 tied
+  kTiedIn32,  // the same with one record in 32 tied
 };
+// The layouts the whole runs are measured on.
 constexpr int kLayouts = static_cast<int>(Layout::kTiedIn64) + 1;
 
 const char* LayoutName(Layout layout) {
@@ -75,6 +80,10 @@ const char* LayoutName(Layout layout) {
       return "one in 1000 tied";
     case Layout::kTiedIn64:
       return "one in 64 tied";
+    case Layout::kTiedIn16:
+      return "one in 16 tied";
+    case Layout::kTiedIn32:
+      return "one in 32 tied";
   }
   return "";
 }
@@ -119,10 +128,17 @@ std::vector<float> Scores(size_t count, Layout layout) {
       case Layout::kTiedIn64:
         scores[i] = static_cast<float>(s % 64 == 0 ? 1000 : (s + 1000) % 1000);
         break;
+      case Layout::kTiedIn16:
+        scores[i] = static_cast<float>(s % 16 == 0 ? 1000 : (s + 1000) % 1000);
+        break;
+      case Layout::kTiedIn32:
+        scores[i] = static_cast<float>(s % 32 == 0 ? 1000 : (s + 1000) % 1000);
+        break;
     }
   }
   const bool four = layout == Layout::kTiedAtTenth || layout == Layout::kFewTied ||
-                    layout == Layout::kRareTied || layout == Layout::kTiedIn64;
+                    layout == Layout::kRareTied || layout == Layout::kTiedIn64 ||
+                    layout == Layout::kTiedIn16 || layout == Layout::kTiedIn32;
   const size_t leaders = four ? 4 : layout == Layout::kNineLeaders ? 9 : 0;
   for (size_t k = 1; k <= leaders && k < count; ++k) {
     scores[count * k / (leaders + 1) + 1] = static_cast<float>(5000 + k);
@@ -458,6 +474,76 @@ BENCHMARK(BM_Ranking)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);
+
+// The ranking alone, in process, on the heap it takes: a table of `records` entries in one
+// layout, each entry taken as the player file reader takes it, then ranked. `bytes_per_tied`
+// is the most the heap held beyond what the same work on a table of 50 entries held, shared
+// among the players tied at the tenth place's score; the goal is at most 4 in every layout and
+// at every size. Counted allocation by allocation, it has none of a whole run's noise, and
+// shows where the time goes: `rank_share` is the part of the run spent ranking once every
+// entry is taken.
+void BM_RankingHeap(benchmark::State& state) {
+  const auto records = static_cast<size_t>(state.range(0));
+  const auto layout = static_cast<Layout>(state.range(1));
+  const std::vector<float> scores = Scores(records, layout);
+  std::vector<float> sorted = scores;
+  std::nth_element(sorted.begin(), sorted.begin() + 9, sorted.end(), std::greater<>());
+  const float tenth = sorted[9];
+  sorted = {};
+  const auto tied = static_cast<size_t>(std::count(scores.begin(), scores.end(), tenth));
+  const auto run = [](const std::vector<float>& table, double* rank_seconds) {
+    skeldrin::Contenders contenders(skeldrin::kListedPositions, skeldrin::Contenders::Method::kChoose,
+                                    table.size());
+    for (const float score : table) {
+      if (!contenders.TakesAsStored(score)) contenders.Offer(score);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(contenders.Rank().data());
+    if (rank_seconds != nullptr) {
+      *rank_seconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  };
+  const std::vector<float> small = Scores(50, Layout::kRandom);
+  tv_bench::ResetHeapPeak();
+  const size_t held = tv_bench::HeapHeld();
+  run(small, nullptr);
+  const size_t base = tv_bench::HeapPeak() - held;
+  size_t peak = 0;
+  double rank_seconds = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    tv_bench::ResetHeapPeak();
+    const auto start = std::chrono::steady_clock::now();
+    run(scores, &rank_seconds);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peak = std::max(peak, tv_bench::HeapPeak() - held);
+  }
+  state.counters["tied"] = static_cast<double>(tied);
+  state.counters["peak_heap_MB"] = static_cast<double>(peak) / 1048576.0;
+  state.counters["bytes_per_tied"] =
+      static_cast<double>(peak - std::min(peak, base)) / static_cast<double>(std::max<size_t>(tied, 1));
+  state.counters["rank_share"] = rank_seconds / seconds;
+  state.counters["ns_per_record"] = seconds * 1e9 / static_cast<double>(records) /
+                                    static_cast<double>(state.iterations());
+  state.SetLabel(LayoutName(layout));
+}
+
+void RankingHeapArgs(benchmark::internal::Benchmark* b) {
+  for (const int64_t records : {int64_t{1} << 20, int64_t{1} << 22, int64_t{1} << 24}) {
+    for (const Layout layout :
+         {Layout::kRandom, Layout::kSevenScores, Layout::kTiedAtTenth, Layout::kNineLeaders,
+          Layout::kFractional, Layout::kTiedIn16, Layout::kTiedIn32, Layout::kTiedIn64,
+          Layout::kFewTied, Layout::kRareTied}) {
+      b->Args({records, static_cast<int64_t>(layout)});
+    }
+  }
+}
+BENCHMARK(BM_RankingHeap)
+    ->Apply(RankingHeapArgs)
+    ->ArgNames({"records", "layout"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A player file that is one hole, as a game that seeks far past its end leaves it: every
 // record is 30 zero bytes of name and a score of 0. A file of 1 GiB and one of 4 GiB, with

@@ -1,6 +1,8 @@
 // The first places of the ranking: the leaders' course through the sort, and their gathering.
 #include "skeldrin/leaders.h"
 
+#include "skeldrin/chain_counts.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -35,12 +37,6 @@ uint64_t Tied(uint64_t position, uint32_t name) { return position << 32 | name; 
 uint32_t PositionOf(uint64_t tied) { return static_cast<uint32_t>(tied >> 32); }
 uint32_t NameOf(uint64_t tied) { return static_cast<uint32_t>(tied); }
 
-// A chain holding some of the (at most places - 1) leaders above the last place's score;
-// they take its first `count` places.
-struct HighChain {
-  uint32_t chain;
-  uint32_t count;
-};
 
 // The leaders of one table through one gap. `high` are those scoring above the last place's
 // score, `tied` those at it in order of position. In every chain the high ones come first,
@@ -303,302 +299,8 @@ std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leader
 
 namespace {
 
-// Counts, one for each chain of one gap, each in as few bytes as the chains' length needs.
-class ChainCounts {
- public:
-  ChainCounts(uint64_t size, uint64_t most)
-      : bits_(most < 16      ? 4
-              : most < 256   ? 8
-              : most < 65536 ? 16
-                             : 32),
-        bytes_((size * bits_ + 7) / 8) {}
-
-  uint32_t Get(uint64_t i) const {
-    switch (bits_) {
-      case 4:
-        return static_cast<uint32_t>(bytes_[i / 2]) >> (i % 2 * 4) & 0xFu;
-      case 8:
-        return bytes_[i];
-      case 16: {
-        uint16_t v = 0;
-        std::memcpy(&v, &bytes_[2 * i], sizeof v);
-        return v;
-      }
-      default: {
-        uint32_t v = 0;
-        std::memcpy(&v, &bytes_[4 * i], sizeof v);
-        return v;
-      }
-    }
-  }
-
-  unsigned bits() const { return bits_; }
-  // The counts packed, the first chain's in the lowest bits of the first byte.
-  std::vector<uint8_t>& bytes() { return bytes_; }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-
-  void Set(uint64_t i, uint32_t value) {
-    switch (bits_) {
-      case 4: {
-        const unsigned shift = i % 2 * 4;
-        bytes_[i / 2] = static_cast<uint8_t>((bytes_[i / 2] & ~(0xFu << shift)) | value << shift);
-        break;
-      }
-      case 8:
-        bytes_[i] = static_cast<uint8_t>(value);
-        break;
-      case 16: {
-        const auto v = static_cast<uint16_t>(value);
-        std::memcpy(&bytes_[2 * i], &v, sizeof v);
-        break;
-      }
-      default:
-        std::memcpy(&bytes_[4 * i], &value, sizeof value);
-        break;
-    }
-  }
-
- private:
-  unsigned bits_;
-  std::vector<uint8_t> bytes_;
-};
-
-// The first places of a table in which many entries tie at the last place's score, found
-// without following each of them. After the passes of one gap, every chain holds the entries
-// at or above that score in its first places, the higher ones first: so the table after each
-// gap is told by one count a chain, and each gap's counts follow from the counts before it.
-// The few tied entries that end in the first places are then traced back, gap by gap, to
-// where they started: the j-th tied entry of a chain came from the j-th tied place of that
-// chain before its passes.
-class DenseCourse {
- public:
-  // The tied positions are let go once marked, before the counts take their room.
-  DenseCourse(uint64_t size, const std::vector<Leader>& high, float last, PositionRuns tied)
-      : size_(size), last_(last), at_or_above_(tied.TakeBits()) {
-    for (uint64_t gap = size / 2; gap > 0; gap /= 2) gaps_.push_back(gap);
-    if (at_or_above_.empty()) {
-      at_or_above_.assign((size + 63) / 64, 0);
-      tied.ForEachRun([&](uint64_t first, uint64_t length) {
-        for (uint64_t p = first; p < first + length; ++p) Mark(p);
-      });
-    }
-    at_or_above_.resize((size + 63) / 64, 0);
-    tied.Clear();
-    for (const Leader& l : high) {
-      Mark(l.position);
-      high_start_.push_back(l.position);
-    }
-    FollowHigh(high);
-    counts_.reserve(gaps_.size());
-    for (size_t level = 1; level < gaps_.size(); ++level) CountLevel(level);
-  }
-
-  // The first `places` places: the high entries, then the tied ones.
-  std::vector<Place> First(size_t places) const {
-    std::vector<Place> first;
-    for (const Leader& l : final_high_) {
-      if (first.size() < places) first.push_back({l.name, l.score});
-    }
-    // After the last gap, 1, the tied entries follow the high ones in the order they had.
-    const size_t top = gaps_.size() - 1;
-    for (uint64_t j = 0; first.size() < places; ++j) first.push_back({Origin(top, 0, j), last_});
-    return first;
-  }
-
- private:
-  void Mark(uint64_t p) { at_or_above_[p / 64] |= uint64_t{1} << (p % 64); }
-  // The marks of the eight positions from p, p's in the lowest bit.
-  uint32_t MarksAt(uint64_t p) const {
-    const uint64_t w = p / 64;
-    const unsigned shift = p % 64;
-    uint64_t v = at_or_above_[w] >> shift;
-    if (shift > 56 && w + 1 < at_or_above_.size()) v |= at_or_above_[w + 1] << (64 - shift);
-    return static_cast<uint32_t>(v & 0xFF);
-  }
-  bool Marked(uint64_t p) const { return (at_or_above_[p / 64] >> (p % 64) & 1) != 0; }
-
-  // The high entries through every gap, as Course::MoveHigh moves them: in every chain
-  // first, by score, the earlier first among equals.
-  void FollowHigh(std::vector<Leader> high) {
-    for (const uint64_t gap : gaps_) {
-      std::sort(high.begin(), high.end(), [&](const Leader& a, const Leader& b) {
-        const uint64_t ca = a.position % gap;
-        const uint64_t cb = b.position % gap;
-        if (ca != cb) return ca < cb;
-        if (a.score != b.score) return a.score > b.score;
-        return a.position < b.position;
-      });
-      std::vector<HighChain>& chains = high_chains_.emplace_back();
-      for (Leader& l : high) {
-        const auto c = static_cast<uint32_t>(l.position % gap);
-        if (chains.empty() || chains.back().chain != c) chains.push_back({c, 0});
-        l.position = static_cast<uint32_t>(c + chains.back().count++ * gap);
-      }
-    }
-    std::sort(high.begin(), high.end(),
-              [](const Leader& a, const Leader& b) { return a.position < b.position; });
-    final_high_ = std::move(high);
-  }
-
-  uint64_t HighIn(size_t level, uint64_t chain) const {
-    for (const HighChain& h : high_chains_[level]) {
-      if (h.chain == chain) return h.count;
-    }
-    return 0;
-  }
-
-  uint64_t Longest(uint64_t gap) const { return (size_ + gap - 1) / gap; }
-
-  // Entries at or above the last place's score in chain c after the passes of `level`.
-  uint64_t Count(size_t level, uint64_t c) const {
-    if (level > 0) return counts_[level - 1].Get(c);
-    const uint64_t gap = gaps_[0];
-    uint64_t count = 0;
-    for (uint64_t p = c; p < size_; p += gap) count += Marked(p) ? 1u : 0u;
-    return count;
-  }
-
-  // The counts after `level` from those before. With a gap G before and g = G / 2 after,
-  // chain C's first k places C, C + G, C + 2G ... fall into chains C, C + (G - 2g), ... of
-  // the new gap: all into one when G is even, into k chains in turn from C on when it is odd.
-  void CountLevel(size_t level) {
-    const uint64_t before = gaps_[level - 1];
-    const uint64_t gap = gaps_[level];
-    ChainCounts& out = counts_.emplace_back(gap, Longest(gap));
-    if (level == 1 && before == 2 * gap) {
-      // Then chain c after the second gap holds every entry whose position leaves c when
-      // divided by it: the chains' counts are the sums of the marks of the table's rows of
-      // `gap` positions, each under 16 (the chains hold at most five places), eight chains
-      // at a time, each row's eight marks spread into eight half bytes.
-      static constexpr auto kSpread = [] {
-        std::array<uint32_t, 256> spread{};
-        for (uint32_t b = 0; b < 256; ++b) {
-          for (unsigned j = 0; j < 8; ++j) spread[b] |= (b >> j & 1u) << (4 * j);
-        }
-        return spread;
-      }();
-      assert(out.bits() == 4);
-      std::vector<uint8_t>& to = out.bytes();
-      const uint64_t rows = Longest(gap);
-      for (uint64_t c = 0; c < gap; c += 8) {
-        const uint64_t chains = std::min<uint64_t>(8, gap - c);
-        const uint32_t mask = (1u << chains) - 1;
-        uint32_t sum = 0;
-        for (uint64_t row = 0; row < rows && row * gap + c < size_; ++row) {
-          sum += kSpread[MarksAt(row * gap + c) & mask];
-        }
-        std::memcpy(&to[c / 2], &sum, static_cast<size_t>((chains + 1) / 2));
-      }
-      return;
-    }
-    if (before == 2 * gap) {
-      uint64_t c = 0;
-      const ChainCounts& in = counts_[level - 2];
-      if (in.bits() == out.bits() && gap * in.bits() % 8 == 0) {
-        // Chain c's count is the sum of those of chains c and c + gap before, each no more
-        // than its width holds: so eight bytes of counts are added at once, no sum carrying
-        // into the next count.
-        const uint64_t half = gap * in.bits() / 8;
-        const std::vector<uint8_t>& from = in.bytes();
-        std::vector<uint8_t>& to = out.bytes();
-        uint64_t byte = 0;
-        for (; byte + 8 <= half && byte + 8 <= to.size(); byte += 8) {
-          uint64_t a = 0;
-          uint64_t b = 0;
-          std::memcpy(&a, &from[byte], 8);
-          std::memcpy(&b, &from[half + byte], 8);
-          a += b;
-          std::memcpy(&to[byte], &a, 8);
-        }
-        c = byte * 8 / in.bits();
-      }
-      for (; c < gap; ++c) {
-        out.Set(c, static_cast<uint32_t>(Count(level - 1, c) + Count(level - 1, c + gap)));
-      }
-      return;
-    }
-    // Each chain before adds one to a run of chains after it, cyclically: `full` times
-    // round them all, then the rest from its own chain on. A sweep keeps how many runs are
-    // open, with the ends still to come in a ring as long as the longest run; the parts
-    // that wrap past the last chain are added at the start afterwards.
-    const uint64_t ring_size = std::min(gap, Longest(before)) + 1;
-    std::vector<uint32_t> ends(ring_size, 0);
-    std::vector<int64_t> wrapped(ring_size + 1, 0);
-    uint64_t full = 0;
-    uint64_t open = 0;
-    for (uint64_t c = 0; c < gap; ++c) {
-      open -= ends[c % ring_size];
-      ends[c % ring_size] = 0;
-      for (uint64_t from = c; from < before; from += gap) {
-        const uint64_t k = Count(level - 1, from);
-        full += k / gap;
-        const uint64_t rest = k % gap;
-        if (rest == 0) continue;
-        ++open;
-        const uint64_t end = c + rest;
-        if (end < gap) {
-          ++ends[end % ring_size];
-        } else if (end > gap) {
-          ++wrapped[0];
-          --wrapped[end - gap];
-        }
-      }
-      out.Set(c, static_cast<uint32_t>(open));
-    }
-    int64_t wrap = 0;
-    for (uint64_t c = 0; c < gap; ++c) {
-      if (c < ring_size) wrap += wrapped[c];
-      if (wrap != 0 || full != 0) {
-        out.Set(c, static_cast<uint32_t>(static_cast<int64_t>(out.Get(c)) + wrap +
-                                         static_cast<int64_t>(full)));
-      }
-      if (c >= ring_size && full == 0) break;
-    }
-  }
-
-  // Where the j-th tied entry of chain c, as it stands before the passes of `level`,
-  // started: that entry ends in the chain's place of its high entries' count plus j.
-  uint64_t Origin(size_t level, uint64_t c, uint64_t j) const {
-    for (;;) {
-      const uint64_t gap = gaps_[level];
-      uint64_t seen = 0;
-      bool found = false;
-      for (uint64_t p = c; p < size_ && !found; p += gap) {
-        if (level == 0) {
-          const bool high =
-              std::find(high_start_.begin(), high_start_.end(), p) != high_start_.end();
-          if (!Marked(p) || high) continue;
-          if (seen++ == j) return p;
-          continue;
-        }
-        const uint64_t before = gaps_[level - 1];
-        const uint64_t chain = p % before;
-        const uint64_t row = p / before;
-        const uint64_t high = HighIn(level - 1, chain);
-        if (row < high || row >= Count(level - 1, chain)) continue;
-        if (seen++ == j) {
-          c = chain;
-          j = row - high;
-          found = true;
-        }
-      }
-      assert(found);
-      if (!found) return size_;
-      --level;
-    }
-  }
-
-  uint64_t size_;
-  float last_;
-  std::vector<uint64_t> gaps_;
-  std::vector<uint64_t> at_or_above_;  // a bit for every entry at or above the last score
-  std::vector<uint64_t> high_start_;
-  std::vector<std::vector<HighChain>> high_chains_;  // after each gap
-  std::vector<Leader> final_high_;
-  std::vector<ChainCounts> counts_;  // after each gap from the second on
-};
-
 constexpr size_t kRunBlock = size_t{1} << 16;
+constexpr size_t kFirstRunBlock = size_t{1} << 12;
 constexpr size_t kHighBatch = 1024;
 
 // The bits of a stored score, least significant byte first.
@@ -619,8 +321,9 @@ uint32_t OrderKey(float f) { return OrderKey(std::bit_cast<uint32_t>(f)); }
 }  // namespace
 
 void PositionRuns::Put(uint64_t value) {
-  if (blocks_.empty() || blocks_.back().size() + 10 > kRunBlock) {
-    blocks_.emplace_back().reserve(kRunBlock);
+  if (blocks_.empty() || blocks_.back().size() + 10 > blocks_.back().capacity()) {
+    // Blocks grow from 4 KiB to 64 KiB, so that a few runs take little room.
+    blocks_.emplace_back().reserve(std::min(kRunBlock, kFirstRunBlock << blocks_.size()));
   }
   std::vector<uint8_t>& block = blocks_.back();
   while (value >= 0x80) {
@@ -634,12 +337,15 @@ void PositionRuns::Put(uint64_t value) {
 
 void PositionRuns::StartRun(uint64_t position) {
   if (count_ > 0) {
-    Put(run_start_ - stored_end_);
-    Put(run_end_ - run_start_ - 1);
+    // The distance from the last run, doubled, and one more where the run is longer than
+    // one, its length then following: a lone position a few records on takes one byte.
+    const uint64_t length = run_end_ - run_start_;
+    Put((run_start_ - stored_end_) << 1 | (length > 1 ? 1u : 0u));
+    if (length > 1) Put(length - 2);
     stored_end_ = run_end_;
-    // Bits once they take no more room than the runs, or no more than 4 bytes a position
+    // Bits once they take no more room than the runs, or no more than 2 bytes a position
     // held: many ties are then set far faster than runs are kept.
-    if (size_ > 0 && (stored_bytes_ > size_ / 8 || count_ * 32 >= size_)) {
+    if (size_ > 0 && (stored_bytes_ > size_ / 8 || count_ * 16 >= size_)) {
       ToBits();
       SetBit(position);
       return;
@@ -694,42 +400,6 @@ std::vector<uint64_t> PositionRuns::TakeBits() {
   std::vector<uint64_t> bits = std::move(bits_);
   *this = PositionRuns();
   return bits;
-}
-
-template <typename F>
-void PositionRuns::ForEachRun(F f) const {
-  if (count_ == 0) return;
-  if (!bits_.empty()) {
-    for (uint64_t w = first_bit_ / 64; w <= last_bit_ / 64 && w < bits_.size(); ++w) {
-      for (uint64_t word = bits_[w]; word != 0; word &= word - 1) {
-        f(w * 64 + static_cast<uint64_t>(std::countr_zero(word)), 1);
-      }
-    }
-    return;
-  }
-  uint64_t end = 0;
-  uint64_t value = 0;
-  unsigned shift = 0;
-  bool have_start = false;
-  uint64_t start = 0;
-  for (const std::vector<uint8_t>& block : blocks_) {
-    for (const uint8_t byte : block) {
-      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-      shift += 7;
-      if (byte & 0x80) continue;
-      if (!have_start) {
-        start = end + value;
-        have_start = true;
-      } else {
-        end = start + value + 1;
-        f(start, value + 1);
-        have_start = false;
-      }
-      value = 0;
-      shift = 0;
-    }
-  }
-  f(run_start_, run_end_ - run_start_);
 }
 
 Contenders::Contenders(size_t places, Method method, uint64_t size)
@@ -993,13 +663,17 @@ std::vector<Place> Contenders::Rank() {
     return first;
   }
   const uint64_t tied = tied_.count();
-  const bool count =
-      method_ == Method::kCount ||
-      (method_ == Method::kChoose && offered_ >= kDenseFrom && tied * kDenseShare >= offered_);
-  if (count && threshold_ > -std::numeric_limits<float>::infinity() && offered_ >= 2) {
-    DenseCourse course(offered_, high_leaders, threshold_, std::move(tied_));
-    tied_.Clear();
-    return course.First(k);
+  Method method = method_;
+  if (method == Method::kChoose) {
+    method = tied < kFollowMost              ? Method::kFollow
+             : tied * kDenseShare >= offered_ ? Method::kCount
+                                             : Method::kCountSparse;
+  }
+  if (method != Method::kFollow && threshold_ > -std::numeric_limits<float>::infinity() &&
+      offered_ >= 2) {
+    return RankByCounting(
+        offered_, high_leaders, threshold_, std::move(tied_),
+        method == Method::kCount ? CountForm::kEveryChain : CountForm::kChainsHolding, k);
   }
   // Few ties: every one is followed through the gaps, the high ones beside them. Names are
   // the positions; the runs are let go once the tied ones are taken out of them.

@@ -11,6 +11,7 @@
 // the few tied ones that end in the first places.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -76,12 +77,22 @@ class PositionRuns {
   void Clear();
   // f(first, length) for every run in order.
   template <typename F>
-  void ForEachRun(F f) const;
+  void ForEachRun(F f) const {
+    ReadRuns(f, false);
+  }
+  // The same, letting each block of runs go once read; leaves this empty.
+  template <typename F>
+  void TakeEachRun(F f) {
+    ReadRuns(f, true);
+    *this = PositionRuns();
+  }
   // A bit for every position (in 64-bit words, the first position in the lowest bit of the
   // first), when they are held so, leaving this empty; nothing otherwise.
   std::vector<uint64_t> TakeBits();
 
  private:
+  template <typename F>
+  void ReadRuns(F f, bool release) const;
   void StartRun(uint64_t position);
   void Put(uint64_t value);
   void ToBits();
@@ -104,21 +115,64 @@ class PositionRuns {
   uint64_t last_bit_ = 0;
 };
 
+template <typename F>
+void PositionRuns::ReadRuns(F f, bool release) const {
+  if (count_ == 0) return;
+  if (!bits_.empty()) {
+    for (uint64_t w = first_bit_ / 64; w <= last_bit_ / 64 && w < bits_.size(); ++w) {
+      for (uint64_t word = bits_[w]; word != 0; word &= word - 1) {
+        f(w * 64 + static_cast<uint64_t>(std::countr_zero(word)), 1);
+      }
+    }
+    return;
+  }
+  uint64_t end = 0;
+  uint64_t value = 0;
+  unsigned shift = 0;
+  bool length_next = false;
+  uint64_t start = 0;
+  for (const std::vector<uint8_t>& block : blocks_) {
+    for (const uint8_t byte : block) {
+      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      shift += 7;
+      if (byte & 0x80) continue;
+      if (length_next) {
+        f(start, value + 2);
+        end = start + value + 2;
+        length_next = false;
+      } else {
+        start = end + (value >> 1);
+        length_next = (value & 1) != 0;
+        if (!length_next) {
+          f(start, 1);
+          end = start + 1;
+        }
+      }
+      value = 0;
+      shift = 0;
+    }
+    if (release) std::vector<uint8_t>().swap(const_cast<std::vector<uint8_t>&>(block));
+  }
+  f(run_start_, run_end_ - run_start_);
+}
+
 // Gathers, one entry at a time in the order of the table, what decides the first places: the
 // few entries above the last place's score so far, with their scores, and the positions of
 // those at it. Every entry below is dropped at once, and memory grows with the players tied at
-// the last place, by at most 4 bytes each while they are gathered, whatever the length of the
-// table; where few enough to be followed one by one, by 9 while they are ranked.
+// the last place, by at most 2 bytes each while they are gathered (a bit a record where more
+// than one in 16 tie), whatever the length of the table, and by under 4 while they are ranked.
 class Contenders {
  public:
-  // How the tied players are taken through the gaps: each followed (few of them), the
-  // chains counted (many), or whichever fits the table.
-  enum class Method { kChoose, kFollow, kCount };
-  // kChoose counts the chains of tables of at least this size where at least one entry in
-  // kDenseShare ties at the last place: memory then grows with the table, by under half a
-  // byte an entry, and time by one step a chain.
-  static constexpr uint64_t kDenseFrom = uint64_t{1} << 16;
-  static constexpr uint64_t kDenseShare = 64;
+  // How the tied players are taken through the gaps: each followed (few of them), every
+  // chain's count kept at every gap (many), only the chains holding any where those are few
+  // next to the gap's, or whichever fits the table.
+  enum class Method { kChoose, kFollow, kCount, kCountSparse };
+  // kChoose follows fewer ties than this, each in about 9 bytes.
+  static constexpr uint64_t kFollowMost = 2048;
+  // kChoose counts every chain where at least one entry in this many ties at the last place
+  // (memory then grows with the table, by under 0.6 bytes an entry), and only the chains
+  // holding any below that (by about 3 bytes a tie).
+  static constexpr uint64_t kDenseShare = 8;
 
   // `size`, when known, is how many entries will be offered.
   explicit Contenders(size_t places, Method method = Method::kChoose, uint64_t size = 0);

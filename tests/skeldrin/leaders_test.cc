@@ -99,12 +99,16 @@ void ExpectSameFirstPlaces(const std::vector<float>& scores, const std::string& 
   const std::string plain_literal = Literal(plain);
   ASSERT_EQ(Gathered(plain, Contenders::Method::kFollow), plain_literal) << what << ", followed";
   ASSERT_EQ(Gathered(plain, Contenders::Method::kCount), plain_literal) << what << ", counted";
+  ASSERT_EQ(Gathered(plain, Contenders::Method::kCountSparse), plain_literal)
+      << what << ", counted where held";
   ASSERT_EQ(Gathered(plain, Contenders::Method::kFollow, false), plain_literal)
       << what << ", followed, the size not known";
   ASSERT_EQ(GatheredFromRecords(scores, Contenders::Method::kFollow), plain_literal)
       << what << ", from records, followed";
   ASSERT_EQ(GatheredFromRecords(scores, Contenders::Method::kCount), plain_literal)
       << what << ", from records, counted";
+  ASSERT_EQ(GatheredFromRecords(scores, Contenders::Method::kCountSparse), plain_literal)
+      << what << ", from records, counted where held";
 }
 
 // A kind of table: its scores for a size, from a random source.
@@ -223,6 +227,7 @@ TEST_P(LargeTableTest, MatchTheFullSort) {
   EXPECT_EQ(Gathered(scores, Contenders::Method::kChoose), full);
   EXPECT_EQ(Gathered(scores, Contenders::Method::kFollow), full);
   EXPECT_EQ(Gathered(scores, Contenders::Method::kCount), full);
+  EXPECT_EQ(Gathered(scores, Contenders::Method::kCountSparse), full);
   EXPECT_EQ(GatheredFromRecords(scores, Contenders::Method::kChoose), full);
 }
 
