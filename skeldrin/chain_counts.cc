@@ -78,31 +78,43 @@ class ChainCounts {
   std::vector<uint8_t> bytes_;
 };
 
-// Reads a stream of bits written from the lowest bit of the first word up.
+// All ones in the lowest `bits` bits (at most 64).
+inline uint64_t Low(unsigned bits) { return bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1; }
+
+// Eight bytes as a little-endian number, and back.
+inline uint64_t LoadLittle(const uint8_t* at) {
+  uint64_t v = 0;
+  std::memcpy(&v, at, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+inline void StoreLittle(uint8_t* at, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(at, &v, sizeof v);
+}
+
+// Reads a stream of bits written from the lowest bit of the first byte up. Each look takes
+// the next 57 bits at least in one load, whatever the position, with no branch on it.
 class BitCursor {
  public:
   // Past a run of this many zero bits, a distance is held in 64 bits of its own.
   static constexpr unsigned kEscape = 32;
 
-  explicit BitCursor(const uint64_t* words) : words_(words) {}
+  explicit BitCursor(const uint8_t* bytes) : bytes_(bytes) {}
 
-  // The next 64 bits; the stream's words are followed by one more.
-  uint64_t Peek() const {
-    const uint64_t i = at_ / 64;
-    const unsigned shift = at_ % 64;
-    uint64_t v = words_[i] >> shift;
-    if (shift != 0) v |= words_[i + 1] << (64 - shift);
-    return v;
-  }
+  // The next bits, at least 57 of them (the stream is followed by eight more bytes).
+  uint64_t Peek() const { return LoadLittle(bytes_ + at_ / 8) >> (at_ % 8); }
   uint64_t Read(unsigned bits) {
-    if (bits == 0) return 0;
-    uint64_t v = Peek();
-    if (bits < 64) v &= (uint64_t{1} << bits) - 1;
+    if (bits > 32) {
+      const uint64_t low = Read(32);
+      return low | Read(bits - 32) << 32;
+    }
+    const uint64_t v = Peek() & Low(bits);
     at_ += bits;
     return v;
   }
   // A number in a Rice code of parameter k: its quotient by 2^k in zeros ended by a one,
-  // then its remainder in k bits.
+  // then its remainder in k bits; or kEscape zeros and the number in 64 bits.
   uint64_t Rice(unsigned k) {
     const uint64_t v = Peek();
     const unsigned zeros = v == 0 ? 64u : static_cast<unsigned>(std::countr_zero(v));
@@ -113,19 +125,6 @@ class BitCursor {
     at_ += zeros + 1;
     return static_cast<uint64_t>(zeros) << k | Read(k);
   }
-  // The most common entry at once, from one look at the next 64 bits: a distance whose
-  // quotient and remainder fit in them followed by a count of 1. Adds the distance and one
-  // to `chain` and sets `count` if so; reads nothing otherwise.
-  bool Short(unsigned k, uint64_t& chain, uint64_t& count) {
-    const uint64_t v = Peek();
-    const auto zeros = static_cast<unsigned>(std::countr_zero(v | uint64_t{1} << 63));
-    const unsigned used = zeros + 1 + k;
-    if (zeros >= kEscape || used >= 64 || (v >> used & 1) != 0) return false;
-    chain += 1 + (static_cast<uint64_t>(zeros) << k | (v >> (zeros + 1) & ((uint64_t{1} << k) - 1)));
-    count = 1;
-    at_ += used + 1;
-    return true;
-  }
   // A count: a zero for 1, else a one and the count less 1 in an Elias gamma code.
   uint64_t Count() {
     if (Read(1) == 0) return 1;
@@ -133,10 +132,46 @@ class BitCursor {
     at_ += zeros + 1;
     return 1 + (uint64_t{1} << zeros | Read(zeros));
   }
+  // The most common entry at once: a distance whose zeros, one and remainder are all in one
+  // look, followed (unless `unit`) by a count of 1 or 2. Adds the distance and one to
+  // `chain` and sets `count` if so; reads nothing otherwise.
+  bool Short(unsigned k, bool unit, uint64_t& chain, uint64_t& count) {
+    const uint64_t v = Peek();
+    const auto zeros = static_cast<unsigned>(std::countr_zero(v | uint64_t{1} << 56));
+    const unsigned used = zeros + 1 + k;
+    if (zeros >= kEscape || used + 2 > 57) return false;
+    // A count of 1 is a zero, one of 2 two ones.
+    const uint64_t code = v >> used & 3;
+    const uint64_t counted = unit ? 1 : (code & 1) == 0 ? 1 : code == 3 ? 2 : 0;
+    if (counted == 0) return false;
+    chain += 1 + (static_cast<uint64_t>(zeros) << k | (v >> (zeros + 1) & Low(k)));
+    count = counted;
+    at_ += used + (unit ? 0 : static_cast<unsigned>(counted));
+    return true;
+  }
 
  private:
-  const uint64_t* words_;
-  uint64_t at_ = 0;
+  const uint8_t* bytes_;
+  uint64_t at_ = 0;  // in bits
+};
+
+// Blocks of words let go by one gap's counts and taken up by the next, so that a gap's counts
+// do not fault in fresh pages where the last gap's were just freed.
+class BlockPool {
+ public:
+  std::unique_ptr<uint64_t[]> Take(size_t words) {
+    if (free_.empty()) return std::make_unique<uint64_t[]>(words);
+    std::unique_ptr<uint64_t[]> block = std::move(free_.back());
+    free_.pop_back();
+    std::fill_n(block.get(), words, 0);
+    return block;
+  }
+  void Give(std::unique_ptr<uint64_t[]> block) {
+    if (block) free_.push_back(std::move(block));
+  }
+
+ private:
+  std::vector<std::unique_ptr<uint64_t[]>> free_;
 };
 
 // The counts of the chains of one gap that hold any entry, in increasing order of chain, a
@@ -148,18 +183,23 @@ class SparseCounts {
  public:
   // `chains` is the gap; `entries` about how many chains will be held, from which the code is
   // fitted; `unit` where every count is 1 (the marks, a chain being a position).
-  SparseCounts(uint64_t chains, uint64_t entries, bool unit)
-      : unit_(unit), k_(RiceParameter(chains, entries)) {}
+  SparseCounts(uint64_t chains, uint64_t entries, bool unit, BlockPool& pool)
+      : pool_(&pool), unit_(unit), k_(RiceParameter(chains, entries)) {}
+  SparseCounts(SparseCounts&&) = default;
+  SparseCounts& operator=(SparseCounts&&) = default;
+  ~SparseCounts() {
+    for (Block& block : blocks_) pool_->Give(std::move(block.words));
+  }
 
   // Chains in increasing order, each count at least 1.
   void Append(uint64_t chain, uint64_t count) {
-    if (count == 1 && !blocks_.empty() && at_ + kMostEntryBits <= kBlockWords * 64) {
+    if (count == 1 && !blocks_.empty() && BitsWritten() + kMostEntryBits <= kBlockWords * 64) {
       const uint64_t distance = chain - last_ - 1;
       const uint64_t quotient = distance >> k_;
-      if (quotient < BitCursor::kEscape) {
+      if (quotient + k_ + 2 <= 32) {
         // The zeros, the one, the remainder and the count's zero, written at once.
-        at_ += quotient;
-        Put((distance & ((uint64_t{1} << k_) - 1)) << 1 | 1, k_ + 1 + (unit_ ? 0 : 1));
+        Put(((distance & Low(k_)) << 1 | 1) << quotient,
+            static_cast<unsigned>(quotient) + k_ + 1 + (unit_ ? 0 : 1));
         last_ = chain;
         ++entries_;
         most_ = std::max<uint64_t>(most_, 1);
@@ -169,6 +209,57 @@ class SparseCounts {
     AppendAny(chain, count);
   }
 
+  // Append for each of `n` chains and counts, the writing state held in locals through the
+  // common entries.
+  void AppendAll(const uint64_t* chains, const uint64_t* counts, size_t n) {
+    for (size_t i = 0; i < n;) {
+      if (blocks_.empty() || BitsWritten() + kMostEntryBits > kBlockWords * 64) {
+        AppendAny(chains[i], counts[i]);
+        ++i;
+        continue;
+      }
+      // Each common entry takes at most 32 bits.
+      size_t room = (kBlockWords * 64 - kMostEntryBits - BitsWritten()) / 32;
+      const unsigned k = k_;
+      const bool unit = unit_;
+      uint8_t* out = out_;
+      uint64_t pending = pending_;
+      unsigned pending_bits = pending_bits_;
+      uint64_t last = last_;
+      uint32_t entries = entries_;
+      uint64_t most = most_;
+      for (; i < n && room > 0; ++i, --room) {
+        const uint64_t distance = chains[i] - last - 1;
+        const uint64_t quotient = distance >> k;
+        const uint64_t count = counts[i];
+        // A count of 1 as a zero, one of 2 as two ones, after the one and the remainder.
+        const unsigned count_bits = unit ? 0 : static_cast<unsigned>(count);
+        if (count > 2 || quotient + k + 1 + count_bits > 32) break;
+        const uint64_t code = ((count == 2 ? uint64_t{3} << k : 0) | (distance & Low(k))) << 1 | 1;
+        pending |= code << quotient << pending_bits;
+        pending_bits += static_cast<unsigned>(quotient) + k + 1 + count_bits;
+        most = std::max(most, count);
+        StoreLittle(out, pending);
+        const unsigned bytes = pending_bits / 8;
+        out += bytes;
+        pending >>= 8 * bytes;  // under 40 bits were pending, so at most 4 bytes done
+        pending_bits %= 8;
+        last = chains[i];
+        ++entries;
+      }
+      out_ = out;
+      pending_ = pending;
+      pending_bits_ = pending_bits;
+      last_ = last;
+      entries_ = entries;
+      most_ = most;
+      if (i < n) {
+        AppendAny(chains[i], counts[i]);
+        ++i;
+      }
+    }
+  }
+
   // The count of `chain` (0 when it holds none).
   uint64_t Get(uint64_t chain) const {
     auto block = std::upper_bound(blocks_.begin(), blocks_.end(), chain,
@@ -176,7 +267,7 @@ class SparseCounts {
     if (block == blocks_.begin()) return 0;
     --block;
     if (chain > block->last) return 0;
-    BitCursor cursor(block->words.get());
+    BitCursor cursor(Bytes(*block));
     uint64_t at = block->first;
     for (bool first = true;; first = false) {
       if (!first) at += 1 + cursor.Rice(k_);
@@ -186,6 +277,9 @@ class SparseCounts {
   }
 
   uint64_t most() const { return most_; }
+
+  // The room the blocks take.
+  size_t bytes() const { return blocks_.size() * (kBlockWords + 1) * sizeof(uint64_t); }
 
   // Ends the writing: the counts may be read from here on.
   void Finish() { Close(); }
@@ -198,6 +292,7 @@ class SparseCounts {
     head.blocks_.insert(head.blocks_.end(), std::make_move_iterator(blocks_.begin()),
                         std::make_move_iterator(blocks_.end()));
     blocks_ = std::move(head.blocks_);
+    head.blocks_.clear();
   }
 
   // The chains in order from the first at or above `from`. When `release`, each block is let
@@ -223,7 +318,7 @@ class SparseCounts {
     uint64_t count() const { return count_; }
 
     void Advance() {
-      if (left_ > 0 && !unit_ && cursor_.Short(k_, chain_, count_)) {
+      if (left_ > 0 && cursor_.Short(k_, unit_, chain_, count_)) {
         --left_;
         return;
       }
@@ -231,13 +326,32 @@ class SparseCounts {
     }
 
     // Up to `most` entries from here on whose chains are below `below`, into the arrays;
-    // returns how many.
+    // returns how many. The reading state is held in locals through the common entries.
     size_t Take(uint64_t* chains, uint64_t* counts, size_t most, uint64_t below) {
       size_t n = 0;
-      for (; n < most && valid_ && chain_ < below; ++n) {
-        chains[n] = chain_;
-        counts[n] = count_;
-        Advance();
+      const unsigned k = k_;
+      const bool unit = unit_;
+      while (n < most && valid_ && chain_ < below) {
+        BitCursor cursor = cursor_;
+        uint64_t chain = chain_;
+        uint64_t count = count_;
+        uint32_t left = left_;
+        bool common = true;
+        do {
+          chains[n] = chain;
+          counts[n] = count;
+          ++n;
+          if (left == 0 || !cursor.Short(k, unit, chain, count)) {
+            common = false;
+            break;
+          }
+          --left;
+        } while (n < most && chain < below);
+        cursor_ = cursor;
+        chain_ = chain;
+        count_ = count;
+        left_ = left;
+        if (!common) AdvanceAny();
       }
       return n;
     }
@@ -250,7 +364,7 @@ class SparseCounts {
         count_ = unit_ ? 1 : cursor_.Count();
         return;
       }
-      if (release_ && block_ != start_) counts_.blocks_[block_].words.reset();
+      if (release_ && block_ != start_) counts_.pool_->Give(std::move(counts_.blocks_[block_].words));
       if (++block_ == counts_.blocks_.size()) {
         valid_ = false;
         return;
@@ -260,7 +374,7 @@ class SparseCounts {
 
     void Enter() {
       const Block& block = counts_.blocks_[block_];
-      cursor_ = BitCursor(block.words.get());
+      cursor_ = BitCursor(Bytes(block));
       chain_ = block.first;
       count_ = unit_ ? 1 : cursor_.Count();
       left_ = block.entries - 1;
@@ -295,14 +409,16 @@ class SparseCounts {
     uint32_t entries;
     std::unique_ptr<uint64_t[]> words;  // kBlockWords and one more, so a read may look past
   };
+  static uint8_t* Bytes(const Block& block) { return reinterpret_cast<uint8_t*>(block.words.get()); }
 
   [[gnu::noinline]] void AppendAny(uint64_t chain, uint64_t count) {
     assert(count > 0);
-    if (blocks_.empty() || at_ + kMostEntryBits > kBlockWords * 64) {
+    if (blocks_.empty() || BitsWritten() + kMostEntryBits > kBlockWords * 64) {
       Close();
-      blocks_.push_back({chain, chain, 0, std::make_unique<uint64_t[]>(kBlockWords + 1)});
-      words_ = blocks_.back().words.get();
-      at_ = 0;
+      blocks_.push_back({chain, chain, 0, pool_->Take(kBlockWords + 1)});
+      out_ = Bytes(blocks_.back());
+      pending_ = 0;
+      pending_bits_ = 0;
       entries_ = 0;
     } else {
       PutRice(chain - last_ - 1);
@@ -313,9 +429,10 @@ class SparseCounts {
     most_ = std::max(most_, count);
   }
 
-  // Notes the last block's end in it.
+  // Stores the bits still pending and notes the last block's end in it.
   void Close() {
     if (blocks_.empty()) return;
+    StoreLittle(out_, pending_);
     blocks_.back().last = last_;
     blocks_.back().entries = entries_;
   }
@@ -325,47 +442,57 @@ class SparseCounts {
     return mean < 2 ? 0u : std::min(40u, static_cast<unsigned>(std::bit_width(mean)) - 1);
   }
 
+  // `bits` bits of `value` after those written: into the pending bits, which are stored in
+  // full every time, the write moving on by the whole bytes done.
   void Put(uint64_t value, unsigned bits) {
-    if (bits == 0) return;
-    if (bits < 64) value &= (uint64_t{1} << bits) - 1;
-    uint64_t* const words = words_;
-    const size_t i = at_ / 64;
-    const unsigned shift = at_ % 64;
-    words[i] |= value << shift;
-    if (shift != 0 && shift + bits > 64) words[i + 1] |= value >> (64 - shift);
-    at_ += bits;
+    if (bits > 32) {
+      Put(value & 0xFFFFFFFFu, 32);
+      Put(value >> 32, bits - 32);
+      return;
+    }
+    pending_ |= (value & Low(bits)) << pending_bits_;
+    pending_bits_ += bits;
+    StoreLittle(out_, pending_);
+    const unsigned bytes = pending_bits_ / 8;
+    out_ += bytes;
+    pending_ = bytes == 8 ? 0 : pending_ >> (8 * bytes);
+    pending_bits_ %= 8;
+  }
+  size_t BitsWritten() const {
+    return static_cast<size_t>(out_ - Bytes(blocks_.back())) * 8 + pending_bits_;
   }
   void PutRice(uint64_t value) {
     const uint64_t quotient = value >> k_;
     if (quotient >= BitCursor::kEscape) {
-      at_ += BitCursor::kEscape;
+      Put(0, BitCursor::kEscape);
       Put(value, 64);
       return;
     }
-    at_ += quotient;  // the words start zeroed
-    Put(1, 1);
+    Put(uint64_t{1} << quotient, static_cast<unsigned>(quotient) + 1);
     Put(value, k_);
   }
   void PutCount(uint64_t count) {
     if (count == 1) {
-      ++at_;
+      Put(0, 1);
       return;
     }
     Put(1, 1);
     const uint64_t rest = count - 1;
     const auto bits = static_cast<unsigned>(std::bit_width(rest));
-    at_ += bits - 1;
-    Put(1, 1);
+    Put(uint64_t{1} << (bits - 1), bits);
     Put(rest, bits - 1);
   }
 
+
+  BlockPool* pool_;
   bool unit_;
   unsigned k_;
   std::vector<Block> blocks_;
   // The last block's words, the bits written in it, its last chain and its entries (noted
   // in the block when it is closed).
-  uint64_t* words_ = nullptr;
-  size_t at_ = 0;
+  uint8_t* out_ = nullptr;     // the byte the pending bits start in
+  uint64_t pending_ = 0;       // bits from there, the first lowest
+  unsigned pending_bits_ = 0;  // how many, under 8 between writes
   uint64_t last_ = 0;
   uint32_t entries_ = 0;
   uint64_t most_ = 0;
@@ -399,15 +526,28 @@ class CountedCourse {
       levels_[0].most = Longest(gaps_[0]);
     } else {
       // The marks in order of position, the high entries among the tied ones.
-      marks_ = std::make_unique<SparseCounts>(size, entries_, true);
+      marks_ = std::make_unique<SparseCounts>(size, entries_, true, pool_);
       auto h = high_start_.begin();
+      constexpr size_t kBatch = 256;
+      std::array<uint64_t, kBatch> positions;
+      std::array<uint64_t, kBatch> ones;
+      ones.fill(1);
+      size_t batched = 0;
+      const auto mark = [&](uint64_t p) {
+        positions[batched++] = p;
+        if (batched == kBatch) {
+          marks_->AppendAll(positions.data(), ones.data(), batched);
+          batched = 0;
+        }
+      };
       tied.TakeEachRun([&](uint64_t first, uint64_t length) {
         for (uint64_t p = first; p < first + length; ++p) {
-          for (; h != high_start_.end() && *h < p; ++h) marks_->Append(*h, 1);
-          marks_->Append(p, 1);
+          for (; h != high_start_.end() && *h < p; ++h) mark(*h);
+          mark(p);
         }
       });
-      for (; h != high_start_.end(); ++h) marks_->Append(*h, 1);
+      for (; h != high_start_.end(); ++h) mark(*h);
+      marks_->AppendAll(positions.data(), ones.data(), batched);
       marks_->Finish();
     }
     tied = PositionRuns();  // let go before the counts take their room
@@ -429,9 +569,10 @@ class CountedCourse {
     std::vector<std::pair<uint64_t, uint64_t>> traced;
     for (uint64_t j = 0; first.size() + traced.size() < places; ++j) traced.push_back({0, j});
     for (auto level = static_cast<int64_t>(gaps_.size()) - 1; level >= 0; --level) {
+      // This gap's counts were needed only to come back through the gap after it.
+      LetGo(level);
       Prepare(level - 1);
       for (auto& [chain, j] : traced) Back(level, chain, j);
-      LetGo(level);
     }
     for (const auto& t : traced) first.push_back({t.first, last_});
     return first;
@@ -508,8 +649,6 @@ class CountedCourse {
       case Form::kSparse:
         return l.sparse->Get(c);
       case Form::kDropped:
-        assert(replayed_level_ == level);
-        return replayed_->Get(c);
       case Form::kLetGo:
         break;
     }
@@ -523,10 +662,10 @@ class CountedCourse {
     std::vector<bool> keep(gaps_.size(), false);
     if (!marks_) return keep;
     const double room = kKeptBytesPerEntry * static_cast<double>(entries_);
-    double used = static_cast<double>(entries_ * SparseCounts::EntryBits(size_, entries_)) / 8;
+    double used = EstimatedBytes(size_);
     for (size_t level = gaps_.size(); level-- > 0;) {
       if (gaps_[level] <= entries_) continue;
-      used += static_cast<double>(entries_ * SparseCounts::EntryBits(gaps_[level], entries_)) / 8;
+      used += EstimatedBytes(gaps_[level]);
       if (used > room) break;
       keep[level] = true;
     }
@@ -633,6 +772,11 @@ class CountedCourse {
           c = byte * 8 / in.bits();
         }
       }
+      if (levels_[level - 1].form == Form::kDense) {
+        const ChainCounts& in = levels_[level - 1].dense;
+        for (; c < gap; ++c) out.Set(c, in.Get(c) + in.Get(c + gap));
+        return;
+      }
       for (; c < gap; ++c) {
         out.Set(c, static_cast<uint32_t>(Count(lower, c) + Count(lower, c + gap)));
       }
@@ -686,17 +830,32 @@ class CountedCourse {
         before == 2 * gap ? 2 * most : entries_ / gap + 2 * std::min(gap, most) + 1;
     ChainCounts out(gap, std::min(Longest(gap), bound));
     uint64_t full = 0;
-    for (SparseCounts::Reader r(in, 0, release); r.valid(); r.Advance()) {
-      const uint64_t base = r.chain() < gap ? r.chain() : r.chain() - gap;
-      if (before == 2 * gap) {
-        out.Set(base, static_cast<uint32_t>(out.Get(base) + r.count()));
+    constexpr size_t kBatch = 256;
+    std::array<uint64_t, kBatch> chains;
+    std::array<uint64_t, kBatch> counts;
+    SparseCounts::Reader r(in, 0, release);
+    for (size_t got; (got = r.Take(chains.data(), counts.data(), kBatch, UINT64_MAX)) > 0;) {
+      if (before == 2 * gap && out.bits() == 4) {
+        // Half bytes, added where they stand: no sum passes 15.
+        std::vector<uint8_t>& bytes = out.bytes();
+        for (size_t e = 0; e < got; ++e) {
+          const uint64_t base = chains[e] < gap ? chains[e] : chains[e] - gap;
+          bytes[base / 2] = static_cast<uint8_t>(bytes[base / 2] + (counts[e] << (base % 2 * 4)));
+        }
         continue;
       }
-      // Odd: the chain's entries fall into the chains from its own on, cyclically.
-      full += r.count() / gap;
-      for (uint64_t i = 0; i < r.count() % gap; ++i) {
-        const uint64_t c = (base + i) % gap;
-        out.Set(c, out.Get(c) + 1);
+      for (size_t e = 0; e < got; ++e) {
+        const uint64_t base = chains[e] < gap ? chains[e] : chains[e] - gap;
+        if (before == 2 * gap) {
+          out.Set(base, static_cast<uint32_t>(out.Get(base) + counts[e]));
+          continue;
+        }
+        // Odd: the chain's entries fall into the chains from its own on, cyclically.
+        full += counts[e] / gap;
+        for (uint64_t i = 0; i < counts[e] % gap; ++i) {
+          const uint64_t c = (base + i) % gap;
+          out.Set(c, out.Get(c) + 1);
+        }
       }
     }
     if (full != 0) {
@@ -710,7 +869,7 @@ class CountedCourse {
   // none goes round the new chains more than once.
   std::unique_ptr<SparseCounts> Sparse(SparseCounts& in, uint64_t before, uint64_t gap,
                                        bool release) {
-    auto out = std::make_unique<SparseCounts>(gap, entries_, false);
+    auto out = std::make_unique<SparseCounts>(gap, entries_, false, pool_);
     SparseCounts::Reader low(in, 0, release);
     SparseCounts::Reader high(in, gap, release);
     const auto low_valid = [&] { return low.valid() && low.chain() < gap; };
@@ -722,6 +881,8 @@ class CountedCourse {
       std::array<uint64_t, kBatch + 1> low_count;
       std::array<uint64_t, kBatch + 1> high_chain;
       std::array<uint64_t, kBatch + 1> high_count;
+      std::array<uint64_t, 2 * kBatch> out_chain;
+      std::array<uint64_t, 2 * kBatch> out_count;
       size_t low_at = 0, low_size = 0, high_at = 0, high_size = 0;
       for (;;) {
         if (low_at == low_size) {
@@ -739,6 +900,7 @@ class CountedCourse {
         high_chain[high_size] = UINT64_MAX;
         low_count[low_size] = 0;
         high_count[high_size] = 0;
+        size_t merged = 0;
         while ((low_at < low_size || low_size == 0) && (high_at < high_size || high_size == 0) &&
                !(low_at == low_size && high_at == high_size)) {
           const uint64_t a = low_chain[low_at];
@@ -748,11 +910,13 @@ class CountedCourse {
           // All ones where taken, by arithmetic rather than a branch the data would mislead.
           const uint64_t low_mask = 0 - take_low;
           const uint64_t high_mask = 0 - take_high;
-          out->Append((a & low_mask) | (b & ~low_mask),
-                      (low_count[low_at] & low_mask) + (high_count[high_at] & high_mask));
+          out_chain[merged] = (a & low_mask) | (b & ~low_mask);
+          out_count[merged] = (low_count[low_at] & low_mask) + (high_count[high_at] & high_mask);
+          ++merged;
           low_at += take_low;
           high_at += take_high;
         }
+        out->AppendAll(out_chain.data(), out_count.data(), merged);
       }
       out->Finish();
       return out;
@@ -816,7 +980,7 @@ class CountedCourse {
     }
     cover_until(gap);
     out->Finish();
-    SparseCounts first(gap, entries_, false);
+    SparseCounts first(gap, entries_, false, pool_);
     for (uint64_t i = 0; i < head_size; ++i) {
       if (head[i] != 0) first.Append(i, head[i]);
     }
@@ -826,20 +990,45 @@ class CountedCourse {
   }
 
   // Makes the counts after `level` ready to read, working them out again from the last held
-  // before them (or the marks) if they were let go.
+  // before them (or the marks) if they were let go; those worked out on the way are held
+  // too while they fit in the room, the ones just before `level` (needed next) first.
   void Prepare(int64_t level) {
     if (level < 0 || levels_[static_cast<size_t>(level)].form != Form::kDropped) return;
-    replayed_.reset();
     int64_t from = level - 1;
     while (from >= 0 && levels_[static_cast<size_t>(from)].form != Form::kSparse) --from;
-    std::unique_ptr<SparseCounts> counts;
+    // The sizes each will take, about, and from them which to hold.
+    std::vector<bool> hold(levels_.size(), false);
+    double room = kKeptBytesPerEntry * static_cast<double>(entries_) - HeldBytes();
+    for (int64_t l = level; l > from; --l) {
+      const double size = EstimatedBytes(gaps_[static_cast<size_t>(l)]);
+      if (l < level && size > room) break;
+      hold[static_cast<size_t>(l)] = true;
+      room -= size;
+    }
     for (int64_t l = from + 1; l <= level; ++l) {
       const auto at = static_cast<size_t>(l);
-      SparseCounts& in = counts ? *counts : from < 0 ? *marks_ : *levels_[static_cast<size_t>(from)].sparse;
-      counts = Sparse(in, GapBefore(at), gaps_[at], counts != nullptr);
+      const bool release = l - 1 > from && !hold[at - 1];
+      SparseCounts& in = l == 0 ? *marks_ : *levels_[at - 1].sparse;
+      levels_[at].sparse = Sparse(in, GapBefore(at), gaps_[at], release);
+      levels_[at].form = Form::kSparse;
+      if (release) {
+        levels_[at - 1].sparse.reset();
+        levels_[at - 1].form = Form::kDropped;
+      }
     }
-    replayed_ = std::move(counts);
-    replayed_level_ = level;
+  }
+
+  // The bytes the marks and the counts held take.
+  double HeldBytes() const {
+    size_t bytes = marks_ ? marks_->bytes() : 0;
+    for (const Level& l : levels_) {
+      if (l.sparse) bytes += l.sparse->bytes();
+      bytes += l.dense.bytes().size();
+    }
+    return static_cast<double>(bytes);
+  }
+  double EstimatedBytes(uint64_t gap) const {
+    return static_cast<double>(entries_ * SparseCounts::EntryBits(gap, entries_)) / 8;
   }
 
   void LetGo(int64_t level) {
@@ -847,7 +1036,6 @@ class CountedCourse {
     l.form = Form::kLetGo;
     l.dense = ChainCounts();
     l.sparse.reset();
-    if (replayed_level_ == level) replayed_.reset();
   }
 
   // From the j-th tied entry of chain c after the passes of `level` to the chain and place
@@ -871,6 +1059,7 @@ class CountedCourse {
     assert(false);
   }
 
+  BlockPool pool_;  // first, so that it outlives every count that gives it blocks
   uint64_t size_;
   float last_;
   uint64_t entries_;  // at or above the last score
@@ -881,8 +1070,6 @@ class CountedCourse {
   std::vector<std::vector<HighChain>> high_chains_;  // after each gap
   std::vector<Leader> final_high_;
   std::vector<Level> levels_;  // after each gap
-  std::unique_ptr<SparseCounts> replayed_;
-  int64_t replayed_level_ = -1;
 };
 
 }  // namespace
