@@ -169,6 +169,8 @@ class BlockPool {
   void Give(std::unique_ptr<uint64_t[]> block) {
     if (block) free_.push_back(std::move(block));
   }
+  // Lets every block held go, where no counts will take them soon.
+  void Clear() { free_.clear(); }
 
  private:
   std::vector<std::unique_ptr<uint64_t[]>> free_;
@@ -501,7 +503,7 @@ class SparseCounts {
 // Of the room a table's entries at or above the last place's score take while ranked, the
 // share (in bytes an entry) kept for the marks and the first gaps' counts held sparse; gaps
 // beyond it are worked out again on the way back.
-constexpr double kKeptBytesPerEntry = 2.75;
+constexpr double kKeptBytesPerEntry = 2.25;
 
 class CountedCourse {
  public:
@@ -672,6 +674,19 @@ class CountedCourse {
     return keep;
   }
 
+  // The largest count `level` will hold, where that is quickly found: after an even gap from
+  // whole counts, the largest sum of two; otherwise as Bound gives it.
+  uint64_t ExactBound(size_t level) const {
+    const Level& before = levels_[level - 1];
+    const uint64_t gap = gaps_[level];
+    if (before.form != Form::kDense || GapBefore(level) != 2 * gap) return Bound(level);
+    uint64_t most = 0;
+    for (uint64_t c = 0; c < gap; ++c) {
+      most = std::max<uint64_t>(most, before.dense.Get(c) + before.dense.Get(c + gap));
+    }
+    return most;
+  }
+
   // The largest count `level` can hold, from the one before.
   uint64_t Bound(size_t level) const {
     const uint64_t before = GapBefore(level);
@@ -704,10 +719,12 @@ class CountedCourse {
         levels_[level - 1].sparse.reset();
         levels_[level - 1].form = Form::kDropped;
       }
+      // The gaps from here on hold whole counts, taking no blocks.
+      if (out.form == Form::kDense) pool_.Clear();
       return;
     }
     out.form = Form::kDense;
-    out.dense = ChainCounts(gaps_[level], Bound(level));
+    out.dense = ChainCounts(gaps_[level], ExactBound(level));
     CountDense(level);
     out.most = MostOf(out.dense, gaps_[level]);
   }

@@ -299,8 +299,8 @@ std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leader
 
 namespace {
 
-constexpr size_t kRunBlock = size_t{1} << 16;
-constexpr size_t kFirstRunBlock = size_t{1} << 12;
+// Small enough that the last block's unused room is little beside a few runs.
+constexpr size_t kRunBlock = size_t{1} << 13;
 constexpr size_t kHighBatch = 1024;
 
 // The bits of a stored score, least significant byte first.
@@ -322,8 +322,7 @@ uint32_t OrderKey(float f) { return OrderKey(std::bit_cast<uint32_t>(f)); }
 
 void PositionRuns::Put(uint64_t value) {
   if (blocks_.empty() || blocks_.back().size() + 10 > blocks_.back().capacity()) {
-    // Blocks grow from 4 KiB to 64 KiB, so that a few runs take little room.
-    blocks_.emplace_back().reserve(std::min(kRunBlock, kFirstRunBlock << blocks_.size()));
+    blocks_.emplace_back().reserve(kRunBlock);
   }
   std::vector<uint8_t>& block = blocks_.back();
   while (value >= 0x80) {
