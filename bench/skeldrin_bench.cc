@@ -390,7 +390,8 @@ double Median(std::vector<double> values) {
 // run's is). Goals: `vs_cat`, the median of the pairs' ratios, at most 1.5 (aiming at 1.0);
 // `peak_MB` under 40 at 2^22 records; `bytes_per_tied`, the peak beyond a run of 50 records
 // on the same file system shared among the players tied at the tenth place's score, at most
-// 4. `beyond_fixed_vs_cat` is the same ratio once each side's run on 50 records is taken off
+// 4 (the resident set's own noise, some 100 KB, blurs it below a few hundred thousand ties:
+// BM_RankingHeap counts the same exactly). `beyond_fixed_vs_cat` is the same ratio once each side's run on 50 records is taken off
 // (the start, and the flush of the bulletins on a disk): equal at 2^20, 2^22 and 2^24 records,
 // it shows a cost linear in the records, as do `ns_per_record` beside `cat_ns_per_record`. Before
 // timing, the bulletin is checked against the full sort of the whole table

@@ -724,6 +724,14 @@ class CountedCourse {
       return;
     }
     out.form = Form::kDense;
+    if (!marks_) {
+      // Every chain counted: widths from the chains' length, alike from gap to gap, so that
+      // most gaps add eight bytes of counts at once.
+      out.dense = ChainCounts(gaps_[level], Longest(gaps_[level]));
+      CountDense(level);
+      out.most = Longest(gaps_[level]);
+      return;
+    }
     out.dense = ChainCounts(gaps_[level], ExactBound(level));
     CountDense(level);
     out.most = MostOf(out.dense, gaps_[level]);
