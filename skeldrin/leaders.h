@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "skeldrin/game_files.h"
@@ -78,12 +79,12 @@ class PositionRuns {
   // f(first, length) for every run in order.
   template <typename F>
   void ForEachRun(F f) const {
-    ReadRuns(f, false);
+    ReadRuns(*this, f);
   }
   // The same, letting each block of runs go once read; leaves this empty.
   template <typename F>
   void TakeEachRun(F f) {
-    ReadRuns(f, true);
+    ReadRuns(*this, f);
     *this = PositionRuns();
   }
   // A bit for every position (in 64-bit words, the first position in the lowest bit of the
@@ -91,8 +92,9 @@ class PositionRuns {
   std::vector<uint64_t> TakeBits();
 
  private:
-  template <typename F>
-  void ReadRuns(F f, bool release) const;
+  // The runs of `runs` in order, each block let go once read where `runs` is not const.
+  template <typename Runs, typename F>
+  static void ReadRuns(Runs& runs, F f);
   void StartRun(uint64_t position);
   void Put(uint64_t value);
   void ToBits();
@@ -115,12 +117,13 @@ class PositionRuns {
   uint64_t last_bit_ = 0;
 };
 
-template <typename F>
-void PositionRuns::ReadRuns(F f, bool release) const {
-  if (count_ == 0) return;
-  if (!bits_.empty()) {
-    for (uint64_t w = first_bit_ / 64; w <= last_bit_ / 64 && w < bits_.size(); ++w) {
-      for (uint64_t word = bits_[w]; word != 0; word &= word - 1) {
+template <typename Runs, typename F>
+void PositionRuns::ReadRuns(Runs& runs, F f) {
+  if (runs.count_ == 0) return;
+  if (!runs.bits_.empty()) {
+    for (uint64_t w = runs.first_bit_ / 64; w <= runs.last_bit_ / 64 && w < runs.bits_.size();
+         ++w) {
+      for (uint64_t word = runs.bits_[w]; word != 0; word &= word - 1) {
         f(w * 64 + static_cast<uint64_t>(std::countr_zero(word)), 1);
       }
     }
@@ -131,7 +134,7 @@ void PositionRuns::ReadRuns(F f, bool release) const {
   unsigned shift = 0;
   bool length_next = false;
   uint64_t start = 0;
-  for (const std::vector<uint8_t>& block : blocks_) {
+  for (auto& block : runs.blocks_) {
     for (const uint8_t byte : block) {
       value |= static_cast<uint64_t>(byte & 0x7F) << shift;
       shift += 7;
@@ -151,9 +154,9 @@ void PositionRuns::ReadRuns(F f, bool release) const {
       value = 0;
       shift = 0;
     }
-    if (release) std::vector<uint8_t>().swap(const_cast<std::vector<uint8_t>&>(block));
+    if constexpr (!std::is_const_v<Runs>) std::vector<uint8_t>().swap(block);
   }
-  f(run_start_, run_end_ - run_start_);
+  f(runs.run_start_, runs.run_end_ - runs.run_start_);
 }
 
 // Gathers, one entry at a time in the order of the table, what decides the first places: the
