@@ -391,10 +391,11 @@ double Median(std::vector<double> values) {
 // `peak_MB` under 40 at 2^22 records; `bytes_per_tied`, the peak beyond a run of 50 records
 // on the same file system shared among the players tied at the tenth place's score, at most
 // 4 (the resident set's own noise, some 100 KB, blurs it below a few hundred thousand ties:
-// BM_RankingHeap counts the same exactly). `beyond_fixed_vs_cat` is the same ratio once each side's run on 50 records is taken off
-// (the start, and the flush of the bulletins on a disk): equal at 2^20, 2^22 and 2^24 records,
-// it shows a cost linear in the records, as do `ns_per_record` beside `cat_ns_per_record`. Before
-// timing, the bulletin is checked against the full sort of the whole table
+// BM_RankingHeap counts the same exactly). `beyond_fixed_vs_cat` is the same ratio once each side's
+// run on 50 records is taken off (the start, and the flush of the bulletins on a disk): equal at
+// 2^20, 2^22 and 2^24 records, it shows a cost linear in the records, as do `ns_per_record` beside
+// `cat_ns_per_record`. Before timing, the bulletin is checked against the full sort of the whole
+// table
 // (`same_as_full_sort`). The time shown is the run's own.
 void BM_Ranking(benchmark::State& state) {
   const auto records = static_cast<size_t>(state.range(0));
@@ -493,8 +494,8 @@ void BM_RankingHeap(benchmark::State& state) {
   sorted = {};
   const auto tied = static_cast<size_t>(std::count(scores.begin(), scores.end(), tenth));
   const auto run = [](const std::vector<float>& table, double* rank_seconds) {
-    skeldrin::Contenders contenders(skeldrin::kListedPositions, skeldrin::Contenders::Method::kChoose,
-                                    table.size());
+    skeldrin::Contenders contenders(skeldrin::kListedPositions,
+                                    skeldrin::Contenders::Method::kChoose, table.size());
     for (const float score : table) {
       if (!contenders.TakesAsStored(score)) contenders.Offer(score);
     }
@@ -522,11 +523,11 @@ void BM_RankingHeap(benchmark::State& state) {
   }
   state.counters["tied"] = static_cast<double>(tied);
   state.counters["peak_heap_MB"] = static_cast<double>(peak) / 1048576.0;
-  state.counters["bytes_per_tied"] =
-      static_cast<double>(peak - std::min(peak, base)) / static_cast<double>(std::max<size_t>(tied, 1));
+  state.counters["bytes_per_tied"] = static_cast<double>(peak - std::min(peak, base)) /
+                                     static_cast<double>(std::max<size_t>(tied, 1));
   state.counters["rank_share"] = rank_seconds / seconds;
-  state.counters["ns_per_record"] = seconds * 1e9 / static_cast<double>(records) /
-                                    static_cast<double>(state.iterations());
+  state.counters["ns_per_record"] =
+      seconds * 1e9 / static_cast<double>(records) / static_cast<double>(state.iterations());
   state.SetLabel(LayoutName(layout));
 }
 

@@ -366,7 +366,8 @@ class SparseCounts {
         count_ = unit_ ? 1 : cursor_.Count();
         return;
       }
-      if (release_ && block_ != start_) counts_.pool_->Give(std::move(counts_.blocks_[block_].words));
+      if (release_ && block_ != start_)
+        counts_.pool_->Give(std::move(counts_.blocks_[block_].words));
       if (++block_ == counts_.blocks_.size()) {
         valid_ = false;
         return;
@@ -411,7 +412,9 @@ class SparseCounts {
     uint32_t entries;
     std::unique_ptr<uint64_t[]> words;  // kBlockWords and one more, so a read may look past
   };
-  static uint8_t* Bytes(const Block& block) { return reinterpret_cast<uint8_t*>(block.words.get()); }
+  static uint8_t* Bytes(const Block& block) {
+    return reinterpret_cast<uint8_t*>(block.words.get());
+  }
 
   [[gnu::noinline]] void AppendAny(uint64_t chain, uint64_t count) {
     assert(count > 0);
@@ -484,7 +487,6 @@ class SparseCounts {
     Put(uint64_t{1} << (bits - 1), bits);
     Put(rest, bits - 1);
   }
-
 
   BlockPool* pool_;
   bool unit_;
@@ -1089,7 +1091,7 @@ class CountedCourse {
   float last_;
   uint64_t entries_;  // at or above the last score
   std::vector<uint64_t> gaps_;
-  std::vector<uint64_t> at_or_above_;  // kEveryChain: a bit for every entry at or above
+  std::vector<uint64_t> at_or_above_;    // kEveryChain: a bit for every entry at or above
   std::unique_ptr<SparseCounts> marks_;  // kChainsHolding: their positions
   std::vector<uint64_t> high_start_;
   std::vector<std::vector<HighChain>> high_chains_;  // after each gap

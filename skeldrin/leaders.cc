@@ -1,14 +1,14 @@
 // The first places of the ranking: the leaders' course through the sort, and their gathering.
 #include "skeldrin/leaders.h"
 
-#include "skeldrin/chain_counts.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+
+#include "skeldrin/chain_counts.h"
 
 namespace tarnvex::skeldrin {
 
@@ -36,7 +36,6 @@ class Modulus {
 uint64_t Tied(uint64_t position, uint32_t name) { return position << 32 | name; }
 uint32_t PositionOf(uint64_t tied) { return static_cast<uint32_t>(tied >> 32); }
 uint32_t NameOf(uint64_t tied) { return static_cast<uint32_t>(tied); }
-
 
 // The leaders of one table through one gap. `high` are those scoring above the last place's
 // score, `tied` those at it in order of position. In every chain the high ones come first,
@@ -664,9 +663,9 @@ std::vector<Place> Contenders::Rank() {
   const uint64_t tied = tied_.count();
   Method method = method_;
   if (method == Method::kChoose) {
-    method = tied < kFollowMost              ? Method::kFollow
+    method = tied < kFollowMost               ? Method::kFollow
              : tied * kDenseShare >= offered_ ? Method::kCount
-                                             : Method::kCountSparse;
+                                              : Method::kCountSparse;
   }
   if (method != Method::kFollow && threshold_ > -std::numeric_limits<float>::infinity() &&
       offered_ >= 2) {

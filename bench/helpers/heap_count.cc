@@ -16,8 +16,8 @@ std::atomic<size_t> peak{0};
 void* Take(size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  const size_t now = held.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) +
-                     malloc_usable_size(p);
+  const size_t now =
+      held.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
   size_t top = peak.load(std::memory_order_relaxed);
   while (now > top && !peak.compare_exchange_weak(top, now, std::memory_order_relaxed)) {
   }
@@ -43,6 +43,8 @@ namespace tv_bench {
 
 size_t HeapHeld() { return held.load(std::memory_order_relaxed); }
 size_t HeapPeak() { return peak.load(std::memory_order_relaxed); }
-void ResetHeapPeak() { peak.store(held.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+void ResetHeapPeak() {
+  peak.store(held.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
 
 }  // namespace tv_bench
