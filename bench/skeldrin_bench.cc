@@ -479,8 +479,9 @@ BENCHMARK(BM_Ranking)
 
 // The ranking alone, in process, on the heap it takes: a table of `records` entries in one
 // layout, each entry taken as the player file reader takes it, then ranked. `bytes_per_tied`
-// is the most the heap held beyond what the same work on a table of 50 entries held, shared
-// among the players tied at the tenth place's score; the goal is at most 4 in every layout and
+// is the most the heap held beyond what the same work on a table as long with no ties held
+// (fractional scores, one player at the tenth place), shared among the players tied at the
+// tenth place's score; the goal is at most 4 in every layout and
 // at every size. Counted allocation by allocation, it has none of a whole run's noise, and
 // shows where the time goes: `rank_share` is the part of the run spent ranking once every
 // entry is taken.
@@ -506,10 +507,12 @@ void BM_RankingHeap(benchmark::State& state) {
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
   };
-  const std::vector<float> small = Scores(50, Layout::kRandom);
+  // The base: a table as long with no ties, its scores all distinct, which takes every fixed
+  // part a long table takes (the leaders' arrays, their raises).
+  const std::vector<float> untied = Scores(records, Layout::kFractional);
   tv_bench::ResetHeapPeak();
   const size_t held = tv_bench::HeapHeld();
-  run(small, nullptr);
+  run(untied, nullptr);
   const size_t base = tv_bench::HeapPeak() - held;
   size_t peak = 0;
   double rank_seconds = 0;

@@ -713,6 +713,8 @@ class CountedCourse {
         out.sparse = Sparse(in, GapBefore(level), gaps_[level], release);
         out.most = out.sparse->most();
       } else {
+        // The gaps from here on hold whole counts, taking no blocks.
+        pool_.Clear();
         out.form = Form::kDense;
         out.dense = Dense(in, level, release);
         out.most = MostOf(out.dense, gaps_[level]);
@@ -721,8 +723,7 @@ class CountedCourse {
         levels_[level - 1].sparse.reset();
         levels_[level - 1].form = Form::kDropped;
       }
-      // The gaps from here on hold whole counts, taking no blocks.
-      if (out.form == Form::kDense) pool_.Clear();
+      if (out.form == Form::kDense) pool_.Clear();  // the blocks the last sparse gap gave back
       return;
     }
     out.form = Form::kDense;

@@ -299,7 +299,7 @@ std::vector<RankEntry> RankLeaders(size_t table_size, std::vector<Leader> leader
 namespace {
 
 // Small enough that the last block's unused room is little beside a few runs.
-constexpr size_t kRunBlock = size_t{1} << 13;
+constexpr size_t kRunBlock = size_t{1} << 12;
 constexpr size_t kHighBatch = 1024;
 
 // The bits of a stored score, least significant byte first.

@@ -171,7 +171,7 @@ class Contenders {
   // next to the gap's, or whichever fits the table.
   enum class Method { kChoose, kFollow, kCount, kCountSparse };
   // kChoose follows fewer ties than this, each in about 9 bytes.
-  static constexpr uint64_t kFollowMost = 2048;
+  static constexpr uint64_t kFollowMost = 256;
   // kChoose counts every chain where at least one entry in this many ties at the last place
   // (memory then grows with the table, by under 0.6 bytes an entry), and only the chains
   // holding any below that (by about 3 bytes a tie).
