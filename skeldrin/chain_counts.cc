@@ -505,7 +505,7 @@ class SparseCounts {
 // Of the room a table's entries at or above the last place's score take while ranked, the
 // share (in bytes an entry) kept for the marks and the first gaps' counts held sparse; gaps
 // beyond it are worked out again on the way back.
-constexpr double kKeptBytesPerEntry = 2.25;
+constexpr double kKeptBytesPerEntry = 2.75;
 
 class CountedCourse {
  public:
