@@ -689,7 +689,8 @@ class CountedCourse {
     return most;
   }
 
-  // The largest count `level` can hold, from the one before.
+  // The largest count `level` can hold, from the largest the one before holds (the marks'
+  // being 1).
   uint64_t Bound(size_t level) const {
     const uint64_t before = GapBefore(level);
     const uint64_t gap = gaps_[level];
@@ -853,10 +854,7 @@ class CountedCourse {
   ChainCounts Dense(SparseCounts& in, size_t level, bool release) {
     const uint64_t before = GapBefore(level);
     const uint64_t gap = gaps_[level];
-    const uint64_t most = in.most();
-    const uint64_t bound =
-        before == 2 * gap ? 2 * most : entries_ / gap + 2 * std::min(gap, most) + 1;
-    ChainCounts out(gap, std::min(Longest(gap), bound));
+    ChainCounts out(gap, Bound(level));
     uint64_t full = 0;
     constexpr size_t kBatch = 256;
     std::array<uint64_t, kBatch> chains;
