@@ -88,12 +88,38 @@ const char* LayoutName(Layout layout) {
   return "";
 }
 
+// The layouts where one record in so many ties at the tenth place's score, four players above
+// and the rest below: how many, or 0 for the others.
+int TiedOneIn(Layout layout) {
+  switch (layout) {
+    case Layout::kTiedAtTenth:
+      return 4;
+    case Layout::kFewTied:
+      return 200;
+    case Layout::kRareTied:
+      return 1000;
+    case Layout::kTiedIn64:
+      return 64;
+    case Layout::kTiedIn16:
+      return 16;
+    case Layout::kTiedIn32:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
 std::vector<float> Scores(size_t count, Layout layout) {
   std::mt19937 random(1994);
   std::uniform_int_distribution<int> score(-1000, 99999);
   std::vector<float> scores(count);
+  const int one_in = TiedOneIn(layout);
   for (size_t i = 0; i < count; ++i) {
     const int s = score(random);
+    if (one_in != 0) {
+      scores[i] = static_cast<float>(s % one_in == 0 ? 1000 : (s + 1000) % 1000);
+      continue;
+    }
     switch (layout) {
       case Layout::kRandom:
         scores[i] = static_cast<float>(s);
@@ -107,9 +133,6 @@ std::vector<float> Scores(size_t count, Layout layout) {
       case Layout::kSevenScores:
         scores[i] = static_cast<float>(100 * (random() % 7));
         break;
-      case Layout::kTiedAtTenth:
-        scores[i] = static_cast<float>(s % 4 == 0 ? 1000 : (s + 1000) % 1000);
-        break;
       case Layout::kNineLeaders:
         scores[i] = static_cast<float>(i % 2 == 0 ? 0 : -1 - (s + 1000) % 500);
         break;
@@ -119,26 +142,11 @@ std::vector<float> Scores(size_t count, Layout layout) {
       case Layout::kAllZero:
         scores[i] = 0;
         break;
-      case Layout::kFewTied:
-        scores[i] = static_cast<float>(s % 200 == 0 ? 1000 : (s + 1000) % 1000);
-        break;
-      case Layout::kRareTied:
-        scores[i] = static_cast<float>(s % 1000 == 0 ? 1000 : (s + 1000) % 1000);
-        break;
-      case Layout::kTiedIn64:
-        scores[i] = static_cast<float>(s % 64 == 0 ? 1000 : (s + 1000) % 1000);
-        break;
-      case Layout::kTiedIn16:
-        scores[i] = static_cast<float>(s % 16 == 0 ? 1000 : (s + 1000) % 1000);
-        break;
-      case Layout::kTiedIn32:
-        scores[i] = static_cast<float>(s % 32 == 0 ? 1000 : (s + 1000) % 1000);
+      default:
         break;
     }
   }
-  const bool four = layout == Layout::kTiedAtTenth || layout == Layout::kFewTied ||
-                    layout == Layout::kRareTied || layout == Layout::kTiedIn64 ||
-                    layout == Layout::kTiedIn16 || layout == Layout::kTiedIn32;
+  const bool four = one_in != 0;
   const size_t leaders = four ? 4 : layout == Layout::kNineLeaders ? 9 : 0;
   for (size_t k = 1; k <= leaders && k < count; ++k) {
     scores[count * k / (leaders + 1) + 1] = static_cast<float>(5000 + k);

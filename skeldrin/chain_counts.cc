@@ -927,8 +927,9 @@ class CountedCourse {
         low_count[low_size] = 0;
         high_count[high_size] = 0;
         size_t merged = 0;
-        while ((low_at < low_size || low_size == 0) && (high_at < high_size || high_size == 0) &&
-               !(low_at == low_size && high_at == high_size)) {
+        // Until a half still being read runs out of its batch (a half read through stands at
+        // its end mark); the two are never both through here.
+        while ((low_at < low_size || low_size == 0) && (high_at < high_size || high_size == 0)) {
           const uint64_t a = low_chain[low_at];
           const uint64_t b = high_chain[high_at];
           const uint64_t take_low = a <= b;
