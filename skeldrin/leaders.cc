@@ -317,6 +317,79 @@ uint32_t OrderKey(uint32_t bits) {
 }
 uint32_t OrderKey(float f) { return OrderKey(std::bit_cast<uint32_t>(f)); }
 
+// Whether `s` is a whole number from -2^31 to below 2^31 (a not-number is not), by float
+// operations alone: from 2^23 on every float is whole, and below it adding 2^23 and taking it
+// off again rounds to a whole number, which is `s` only where `s` was one.
+// As a template, the same for one float and for four side by side (a mask for each then).
+template <typename F>
+auto WholeInRange(F s) {
+  const F a = s < 0 ? -s : s;
+  constexpr float kAllWhole = 8388608.0f;  // 2^23
+  return (s >= -2147483648.0f) & (s < 2147483648.0f) &
+         ((a >= kAllWhole) | ((a + kAllWhole) - kAllWhole == a));
+}
+
+// Keeps the records from `record` up to `until`, one after another, for as long as each is a
+// whole number in range above `threshold`, and at most `room` of them: positions from `first`
+// on go to `position`, scores to `score`. Returns how many; `top` is the last score kept and
+// `rising` is cleared where one is below the one before. Scores rising through the table are
+// all kept this way. The records are gone through on their bits alone, each compared once;
+// the scores then lie side by side, and whether they are whole and in order is found four at
+// a time, with no branch. The first that is not whole ends what is kept.
+[[gnu::noinline]] size_t KeepAbove(const char* record, const char* until, size_t stride,
+                                   uint64_t first, float threshold, size_t room, uint64_t* position,
+                                   float* score, float& top, bool& rising) {
+  // Above the threshold in the order of OrderKey is above it as a score: the threshold is
+  // never minus zero, and a not-number above it is not whole.
+  const uint32_t above = OrderKey(threshold);
+  const size_t most = std::min(room, static_cast<size_t>(until - record) / stride);
+  size_t n = 0;
+  for (; n < most; ++n, record += stride) {
+    const uint32_t bits = StoredBits(record);
+    if (OrderKey(bits) <= above) break;
+    score[n] = std::bit_cast<float>(bits);
+  }
+  using Floats = float __attribute__((vector_size(16)));
+  using Masks = int32_t __attribute__((vector_size(16)));
+  const auto every = [](Masks m) { return (m[0] & m[1] & m[2] & m[3]) != 0; };
+  // Whole and in range (which leaves out the not-numbers), a minus zero taken as zero.
+  Masks whole = {-1, -1, -1, -1};
+  size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    Floats s;
+    std::memcpy(&s, score + j, sizeof s);
+    s += 0.0f;
+    std::memcpy(score + j, &s, sizeof s);
+    whole &= WholeInRange(s);
+  }
+  bool all_whole = every(whole);
+  for (; j < n; ++j) {
+    score[j] += 0.0f;
+    all_whole = all_whole && WholeInRange(score[j]);
+  }
+  if (!all_whole) {
+    n = 0;
+    while (WholeInRange(score[n])) ++n;
+  }
+  if (n == 0) return 0;
+  // Each at or above the one before.
+  if (rising) {
+    Masks in_order = {-1, -1, -1, -1};
+    j = 1;
+    for (; j + 4 <= n; j += 4) {
+      Floats s, before;
+      std::memcpy(&s, score + j, sizeof s);
+      std::memcpy(&before, score + j - 1, sizeof before);
+      in_order &= s >= before;
+    }
+    rising = score[0] >= top && every(in_order);
+    for (; j < n; ++j) rising = rising && score[j] >= score[j - 1];
+  }
+  for (size_t k = 0; k < n; ++k) position[k] = first + k;
+  top = score[n - 1];
+  return n;
+}
+
 }  // namespace
 
 void PositionRuns::Put(uint64_t value) {
@@ -352,6 +425,61 @@ void PositionRuns::StartRun(uint64_t position) {
   run_start_ = position;
   run_end_ = position + 1;
   ++count_;
+}
+
+void PositionRuns::AddWord(uint64_t base, uint64_t word) {
+  if (word == 0) return;
+  const auto first = static_cast<unsigned>(std::countr_zero(word));
+  const auto last = 63 - static_cast<unsigned>(std::countl_zero(word));
+  if (!bits_.empty()) {
+    const uint64_t at = base / 64;
+    const unsigned shift = base % 64;
+    const uint64_t words = (base + last) / 64 + 1;
+    if (words > bits_.size()) bits_.resize(words, 0);
+    bits_[at] |= word << shift;
+    if (shift != 0 && words > at + 1) bits_[at + 1] |= word >> (64 - shift);
+    if (count_ == 0) first_bit_ = base + first;
+    count_ += static_cast<uint64_t>(std::popcount(word));
+    last_bit_ = base + last;
+    return;
+  }
+  // The run held when the word begins is stored in at most 20 bytes, each begun and ended in
+  // the word in at most 2 (its distance and length both under 64).
+  std::array<uint8_t, 96> bytes;
+  size_t n = 0;
+  const auto put = [&](uint64_t value) {
+    for (; value >= 0x80; value >>= 7) bytes[n++] = static_cast<uint8_t>(value | 0x80);
+    bytes[n++] = static_cast<uint8_t>(value);
+  };
+  while (word != 0) {
+    const auto at = static_cast<unsigned>(std::countr_zero(word));
+    const uint64_t from_at = ~(word >> at);
+    const unsigned length =
+        from_at == 0 ? 64 - at : static_cast<unsigned>(std::countr_zero(from_at));
+    const uint64_t position = base + at;
+    if (count_ == 0 || position != run_end_) {
+      if (count_ > 0) {
+        const uint64_t held = run_end_ - run_start_;
+        put((run_start_ - stored_end_) << 1 | (held > 1 ? 1u : 0u));
+        if (held > 1) put(held - 2);
+        stored_end_ = run_end_;
+      }
+      run_start_ = position;
+    }
+    run_end_ = position + length;
+    count_ += length;
+    word = at + length >= 64 ? 0 : word & (~uint64_t{0} << (at + length));
+  }
+  if (n > 0) {
+    if (blocks_.empty() || blocks_.back().size() + n > blocks_.back().capacity()) {
+      blocks_.emplace_back().reserve(kRunBlock);
+    }
+    blocks_.back().insert(blocks_.back().end(), bytes.begin(),
+                          bytes.begin() + static_cast<ptrdiff_t>(n));
+    stored_bytes_ += n;
+  }
+  // As StartRun does.
+  if (size_ > 0 && (stored_bytes_ > size_ / 8 || count_ * 16 >= size_)) ToBits();
 }
 
 void PositionRuns::ToBits() {
@@ -601,9 +729,7 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
       while (blocks && static_cast<size_t>(end - record) >= block_bytes) {
         const Block b = block(record);
         if (b.other) break;
-        for (uint64_t word = b.word; word != 0; word &= word - 1) {
-          tied_.Add(position + static_cast<uint64_t>(std::countr_zero(word)));
-        }
+        tied_.AddWord(position, b.word);
         record += block_bytes;
         position += 64;
       }
@@ -620,6 +746,23 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
           continue;
         }
         ++others;
+        // A run of scores to keep is kept by the loop of its own.
+        if (const size_t n =
+                KeepAbove(record + offset, until + offset, stride, position, threshold,
+                          raise_at - kept, keep_position + kept, keep_score + kept, top, rising)) {
+          kept += n;
+          others += static_cast<unsigned>(n - 1);
+          record += (n - 1) * stride;
+          position += n - 1;
+          if (kept < raise_at) continue;
+          high_count_ = kept;
+          rising_ = rising;
+          offered_ = position + 1;
+          raised = true;
+          Raise();
+          stopped = true;
+          break;
+        }
         stopped = !offer(b, position);
         if (stopped) break;
       }

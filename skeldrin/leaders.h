@@ -61,6 +61,9 @@ class PositionRuns {
       StartRun(position);
     }
   }
+  // Add for `base` + i, for every bit i set in `word`, in increasing order: each run of
+  // consecutive ones at once, and the bytes of the runs stored in one go.
+  void AddWord(uint64_t base, uint64_t word);
   uint64_t count() const { return count_; }
   // The bits for every position below `end`, when they are held so (nullptr otherwise), to be
   // set directly; NoteBits then counts the `added` set among positions first to last.

@@ -144,6 +144,13 @@ const Shape kShapes[] = {
      [](size_t i, size_t n, std::mt19937& r) {
        return float(i < n / 2 ? (i < 4 ? 50 - int(i) : 0) : Uniform(r, -3, i % 5 == 0 ? 60 : 0));
      }},
+    // Rising, now and then a score to be rounded or one that dips below the one before, in
+    // the middle of the records kept one after another.
+    {"AscendingBroken",
+     [](size_t i, size_t, std::mt19937& r) {
+       const int roll = Uniform(r, 0, 99);
+       return float(i / 3) + (roll == 0 ? 0.5f : roll == 1 ? -4.0f : 0.0f);
+     }},
     {"Zeros", [](size_t, size_t, std::mt19937& r) { return Uniform(r, 0, 1) ? 0.0f : -0.0f; }},
     // Quarters: some records left to be offered as they stand, the rest taken on their bits.
     {"Quarters",
@@ -273,6 +280,41 @@ INSTANTIATE_TEST_SUITE_P(
                                   return float(i > 150000 && i % 3 ? 5 : Uniform(r, -100, 4));
                                 }}),
     testing_support::CaseName());
+
+// Positions added a word at a time read back as added one at a time, as runs and, once
+// they are many, as bits, whatever the words' runs of ones and wherever a word begins.
+TEST(PositionRunsTest, WordsAddAsTheirPositionsOneByOne) {
+  std::mt19937 random(64);
+  // Runs throughout in the first, bits from some way in in the second.
+  for (const uint64_t size : {uint64_t{1} << 30, uint64_t{1} << 20}) {
+    PositionRuns one_by_one;
+    PositionRuns by_words;
+    one_by_one.Reserve(size);
+    by_words.Reserve(size);
+    uint64_t base = 3;
+    for (int words = 0; words < 3000; ++words) {
+      const int kind = Uniform(random, 0, 3);
+      const uint64_t word = kind == 0   ? ~uint64_t{0}
+                            : kind == 1 ? uint64_t{0x5555555555555555} << Uniform(random, 0, 1)
+                                        : (uint64_t{random()} << 32 | random()) &
+                                              (uint64_t{random()} << 32 | random());
+      for (uint64_t w = word; w != 0; w &= w - 1)
+        one_by_one.Add(base + static_cast<uint64_t>(std::countr_zero(w)));
+      by_words.AddWord(base, word);
+      base += 64 + static_cast<uint64_t>(Uniform(random, 0, 1) ? 0 : Uniform(random, 1, 300));
+    }
+    std::vector<uint64_t> expected;
+    std::vector<uint64_t> got;
+    one_by_one.ForEachRun([&](uint64_t start, uint64_t length) {
+      for (uint64_t p = start; p < start + length; ++p) expected.push_back(p);
+    });
+    by_words.ForEachRun([&](uint64_t start, uint64_t length) {
+      for (uint64_t p = start; p < start + length; ++p) got.push_back(p);
+    });
+    EXPECT_EQ(by_words.count(), one_by_one.count()) << size;
+    EXPECT_EQ(got, expected) << size;
+  }
+}
 
 TEST(ContendersTest, NoEntriesRankNobody) {
   Contenders contenders(kPlaces);
