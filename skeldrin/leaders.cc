@@ -10,6 +10,10 @@
 
 #include "skeldrin/chain_counts.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnvex::skeldrin {
 
 namespace {
@@ -663,8 +667,30 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
   };
   const auto block = [&](const char* at) __attribute__((always_inline)) {
     Block out;
-    uint32_t other = 0;
     at += offset;
+#if defined(__SSE2__)
+    // Four records at a time. Below is OrderKey(b) - low < span unsigned, which SSE2 asks as
+    // a signed comparison with the top bits flipped.
+    const __m128i sign = _mm_set1_epi32(std::bit_cast<int32_t>(0x80000000u));
+    const __m128i tied_bits = _mm_set1_epi32(std::bit_cast<int32_t>(tie));
+    const __m128i low_key = _mm_set1_epi32(std::bit_cast<int32_t>(low));
+    const __m128i span_flipped = _mm_set1_epi32(std::bit_cast<int32_t>(span ^ 0x80000000u));
+    __m128i settled = _mm_set1_epi32(-1);
+    const auto bits = [](const char* a) { return std::bit_cast<int32_t>(StoredBits(a)); };
+    for (unsigned j = 0; j < 64; j += 4, at += 4 * stride) {
+      const __m128i b =
+          _mm_setr_epi32(bits(at), bits(at + stride), bits(at + 2 * stride), bits(at + 3 * stride));
+      const __m128i tied = _mm_cmpeq_epi32(b, tied_bits);
+      const __m128i key = _mm_xor_si128(b, _mm_or_si128(_mm_srai_epi32(b, 31), sign));
+      const __m128i below =
+          _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(key, low_key), sign), span_flipped);
+      settled = _mm_and_si128(settled, _mm_or_si128(below, tied));
+      out.word |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(tied))) << j;
+    }
+    out.count = static_cast<uint32_t>(std::popcount(out.word));
+    out.other = _mm_movemask_ps(_mm_castsi128_ps(settled)) != 0xF;
+#else
+    uint32_t other = 0;
     for (unsigned j = 0; j < 64; ++j, at += stride) {
       const uint32_t b = StoredBits(at);
       const uint32_t tied = b == tie ? 1u : 0u;
@@ -673,6 +699,7 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
       other |= static_cast<uint32_t>(OrderKey(b) - low >= span) & (tied ^ 1u);
     }
     out.other = other != 0;
+#endif
     return out;
   };
   const size_t block_bytes = 64 * stride;
