@@ -596,8 +596,28 @@ void Contenders::Raise() {
 const char* Contenders::TakeStored(const char* record, const char* end, size_t stride,
                                    size_t offset) {
   if (in_order_) {
-    for (; record != end; record += stride) {
-      if (!TakesAsStored(std::bit_cast<float>(StoredBits(record + offset)))) break;
+    const size_t block_bytes = 64 * stride;
+    while (record != end) {
+      // A run of ties at the threshold with the table still in order (every score alike, or
+      // a run of them at the end of a table in order): 64 records at a time, each compared
+      // on its bits alone.
+      if (ties_stored_ && last_score_ == threshold_) {
+        while (static_cast<size_t>(end - record) >= block_bytes) {
+          uint32_t differ = 0;
+          const char* at = record + offset;
+          for (unsigned j = 0; j < 64; ++j, at += stride) differ |= StoredBits(at) ^ tie_bits_;
+          if (differ != 0) break;
+          tied_.AddWord(offered_, ~uint64_t{0});
+          offered_ += 64;
+          record += block_bytes;
+        }
+      }
+      // One at a time through a block's worth, before blocks are tried again.
+      const char* const until =
+          static_cast<size_t>(end - record) >= block_bytes ? record + block_bytes : end;
+      for (; record != until; record += stride) {
+        if (!TakesAsStored(std::bit_cast<float>(StoredBits(record + offset)))) return record;
+      }
     }
     return record;
   }
