@@ -490,9 +490,12 @@ BENCHMARK(BM_Ranking)
 // is the most the heap held beyond what the same work on a table as long with no ties held
 // (fractional scores, one player at the tenth place), shared among the players tied at the
 // tenth place's score; the goal is at most 4 in every layout and
-// at every size. Counted allocation by allocation, it has none of a whole run's noise, and
-// shows where the time goes: `rank_share` is the part of the run spent ranking once every
-// entry is taken.
+// at every size beyond a fixed base. `counting_base_KB` is that base: what ranking the same
+// table with the fewest ties that are counted (256) takes beyond the table with none, the
+// blocks the counting holds whatever the ties, the same at every size; and
+// `bytes_per_tied_past_base` what each tie beyond those takes on top of it. Counted allocation by
+// allocation, it has none of a whole run's noise, and shows where the time goes: `rank_share` is
+// the part of the run spent ranking once every entry is taken.
 void BM_RankingHeap(benchmark::State& state) {
   const auto records = static_cast<size_t>(state.range(0));
   const auto layout = static_cast<Layout>(state.range(1));
@@ -522,6 +525,19 @@ void BM_RankingHeap(benchmark::State& state) {
   const size_t held = tv_bench::HeapHeld();
   run(untied, nullptr);
   const size_t base = tv_bench::HeapPeak() - held;
+  // The counting's own fixed base: the same table with just as many players tied at the
+  // tenth place's score (above all the rest, spread evenly) as are counted rather than
+  // followed. It holds a block of each kind the counting holds, whatever the ties.
+  constexpr uint64_t kFewestCounted = skeldrin::Contenders::kFollowMost;
+  size_t counted_base = base;
+  {
+    std::vector<float> fewest = untied;
+    for (uint64_t k = 0; k < kFewestCounted; ++k) fewest[records * k / kFewestCounted] = 200000.0f;
+    tv_bench::ResetHeapPeak();
+    const size_t held_with = tv_bench::HeapHeld();
+    run(fewest, nullptr);
+    counted_base = std::max(base, tv_bench::HeapPeak() - held_with);
+  }
   size_t peak = 0;
   double rank_seconds = 0;
   double seconds = 0;
@@ -536,6 +552,12 @@ void BM_RankingHeap(benchmark::State& state) {
   state.counters["peak_heap_MB"] = static_cast<double>(peak) / 1048576.0;
   state.counters["bytes_per_tied"] = static_cast<double>(peak - std::min(peak, base)) /
                                      static_cast<double>(std::max<size_t>(tied, 1));
+  state.counters["counting_base_KB"] = static_cast<double>(counted_base - base) / 1024.0;
+  if (tied > kFewestCounted) {
+    state.counters["bytes_per_tied_past_base"] =
+        static_cast<double>(peak - std::min(peak, counted_base)) /
+        static_cast<double>(tied - kFewestCounted);
+  }
   state.counters["rank_share"] = rank_seconds / seconds;
   state.counters["ns_per_record"] =
       seconds * 1e9 / static_cast<double>(records) / static_cast<double>(state.iterations());
