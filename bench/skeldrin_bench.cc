@@ -486,16 +486,16 @@ BENCHMARK(BM_Ranking)
     ->Iterations(7);
 
 // The ranking alone, in process, on the heap it takes: a table of `records` entries in one
-// layout, each entry taken as the player file reader takes it, then ranked. `bytes_per_tied`
-// is the most the heap held beyond what the same work on a table as long with no ties held
-// (fractional scores, one player at the tenth place), shared among the players tied at the
-// tenth place's score; the goal is at most 4 in every layout and
-// at every size beyond a fixed base. `counting_base_KB` is that base: what ranking the same
-// table with the fewest ties that are counted (256) takes beyond the table with none, the
-// blocks the counting holds whatever the ties, the same at every size; and
-// `bytes_per_tied_past_base` what each tie beyond those takes on top of it. Counted allocation by
-// allocation, it has none of a whole run's noise, and shows where the time goes: `rank_share` is
-// the part of the run spent ranking once every entry is taken.
+// layout, each entry taken as the player file reader takes it, then ranked. Counted
+// allocation by allocation, it has none of a whole run's noise. The goal is at most 4 bytes
+// a player tied at the tenth place's score, in every layout and at every size, beyond a fixed
+// base. `bytes_per_tied` is the most the heap held beyond what the same work on a table as
+// long with no ties held (fractional scores, one player at the tenth place), shared among the
+// tied. `counting_base_KB` is the base: what ranking the same table with the fewest ties that
+// are counted (256) takes beyond the one with none, the blocks the counting holds whatever
+// the ties (a few kilobytes at every size); `bytes_per_tied_past_base` is what each tie
+// beyond those takes on top of it. `rank_share` shows where the time goes: the part of the
+// run spent ranking once every entry is taken.
 void BM_RankingHeap(benchmark::State& state) {
   const auto records = static_cast<size_t>(state.range(0));
   const auto layout = static_cast<Layout>(state.range(1));
