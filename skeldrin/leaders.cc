@@ -352,6 +352,7 @@ auto WholeInRange(F s) {
     const uint32_t bits = StoredBits(record);
     if (OrderKey(bits) <= above) break;
     score[n] = std::bit_cast<float>(bits);
+    position[n] = first + n;
   }
   using Floats = float __attribute__((vector_size(16)));
   using Masks = int32_t __attribute__((vector_size(16)));
@@ -389,7 +390,6 @@ auto WholeInRange(F s) {
     rising = score[0] >= top && every(in_order);
     for (; j < n; ++j) rising = rising && score[j] >= score[j - 1];
   }
-  for (size_t k = 0; k < n; ++k) position[k] = first + k;
   top = score[n - 1];
   return n;
 }
@@ -474,15 +474,14 @@ void PositionRuns::AddWord(uint64_t base, uint64_t word) {
     count_ += length;
     word = at + length >= 64 ? 0 : word & (~uint64_t{0} << (at + length));
   }
-  if (n > 0) {
-    if (blocks_.empty() || blocks_.back().size() + n > blocks_.back().capacity()) {
-      blocks_.emplace_back().reserve(kRunBlock);
-    }
-    blocks_.back().insert(blocks_.back().end(), bytes.begin(),
-                          bytes.begin() + static_cast<ptrdiff_t>(n));
-    stored_bytes_ += n;
+  if (n == 0) return;  // one run grown: it costs nothing more
+  if (blocks_.empty() || blocks_.back().size() + n > blocks_.back().capacity()) {
+    blocks_.emplace_back().reserve(kRunBlock);
   }
-  // As StartRun does.
+  blocks_.back().insert(blocks_.back().end(), bytes.begin(),
+                        bytes.begin() + static_cast<ptrdiff_t>(n));
+  stored_bytes_ += n;
+  // As StartRun does once a run is stored.
   if (size_ > 0 && (stored_bytes_ > size_ / 8 || count_ * 16 >= size_)) ToBits();
 }
 
