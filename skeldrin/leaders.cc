@@ -348,6 +348,30 @@ auto WholeInRange(F s) {
   const uint32_t above = OrderKey(threshold);
   const size_t most = std::min(room, static_cast<size_t>(until - record) / stride);
   size_t n = 0;
+#if defined(__SSE2__)
+  // Four at a time while all four are above; the four that are not go one at a time below.
+  // Above is key > above unsigned, which SSE2 asks with the top bits flipped.
+  {
+    const __m128i sign = _mm_set1_epi32(std::bit_cast<int32_t>(0x80000000u));
+    const __m128i above_flipped = _mm_set1_epi32(std::bit_cast<int32_t>(above ^ 0x80000000u));
+    const auto bits = [](const char* a) { return std::bit_cast<int32_t>(StoredBits(a)); };
+    __m128i next = _mm_set_epi64x(1, 0);
+    const __m128i two = _mm_set1_epi64x(2);
+    next = _mm_add_epi64(next, _mm_set1_epi64x(static_cast<int64_t>(first)));
+    for (; n + 4 <= most; n += 4, record += 4 * stride) {
+      const __m128i b = _mm_setr_epi32(bits(record), bits(record + stride),
+                                       bits(record + 2 * stride), bits(record + 3 * stride));
+      const __m128i key = _mm_xor_si128(b, _mm_or_si128(_mm_srai_epi32(b, 31), sign));
+      const __m128i up = _mm_cmpgt_epi32(_mm_xor_si128(key, sign), above_flipped);
+      if (_mm_movemask_ps(_mm_castsi128_ps(up)) != 0xF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(score + n), b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(position + n), next);
+      next = _mm_add_epi64(next, two);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(position + n + 2), next);
+      next = _mm_add_epi64(next, two);
+    }
+  }
+#endif
   for (; n < most; ++n, record += stride) {
     const uint32_t bits = StoredBits(record);
     if (OrderKey(bits) <= above) break;
