@@ -755,22 +755,22 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
     stop = record;
   } else if (uint64_t* const bits =
                  tied_.BitsBelow(position + static_cast<uint64_t>(end - record) / stride + 1)) {
-    // Held as a bit a position: 64 records a word, asking once for the word whether one
-    // among them is neither below nor tied. Where one is, they go one at a time up to it.
+    // Held as a bit a position: 64 records at a time, wherever they begin, asking once for
+    // the 64 whether one among them is neither below nor tied. Where one is, they go one at
+    // a time up to it, as do the last records.
     const uint64_t first = position;
     uint64_t added = 0;
-    for (;;) {
-      if (position % 64 == 0) {
-        while (static_cast<size_t>(end - record) >= block_bytes) {
-          const Block b = block(record);
-          if (b.other) break;
-          bits[position / 64] |= b.word;
-          added += b.count;
-          record += block_bytes;
-          position += 64;
-        }
-      }
-      if (record == end) break;
+    while (static_cast<size_t>(end - record) >= block_bytes) {
+      const Block b = block(record);
+      if (b.other) break;
+      const unsigned shift = position % 64;
+      bits[position / 64] |= b.word << shift;
+      if (shift != 0) bits[position / 64 + 1] |= b.word >> (64 - shift);
+      added += b.count;
+      record += block_bytes;
+      position += 64;
+    }
+    for (; record != end; record += stride, ++position) {
       const uint32_t b = StoredBits(record + offset);
       if (b == tie) {
         bits[position / 64] |= uint64_t{1} << (position % 64);
@@ -778,8 +778,6 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
       } else if (OrderKey(b) - low >= span) {
         break;
       }
-      record += stride;
-      ++position;
     }
     // The bits set lie between the first position and the last one gone through.
     tied_.NoteBits(added, first, position - 1);
