@@ -321,6 +321,24 @@ uint32_t OrderKey(uint32_t bits) {
 }
 uint32_t OrderKey(float f) { return OrderKey(std::bit_cast<uint32_t>(f)); }
 
+#if defined(__SSE2__)
+// Four records at a time. SSE2 compares signed numbers only: an unsigned comparison is asked
+// of the numbers with their top bits flipped.
+__m128i Splat(uint32_t value) { return _mm_set1_epi32(std::bit_cast<int32_t>(value)); }
+__m128i Flipped(__m128i values) { return _mm_xor_si128(values, Splat(0x80000000u)); }
+// The stored bits of the four records from `at`, `stride` bytes apart.
+__m128i FourStored(const char* at, size_t stride) {
+  const auto bits = [](const char* a) { return std::bit_cast<int32_t>(StoredBits(a)); };
+  return _mm_setr_epi32(bits(at), bits(at + stride), bits(at + 2 * stride), bits(at + 3 * stride));
+}
+// OrderKey of each of four.
+__m128i OrderKeys(__m128i bits) {
+  return _mm_xor_si128(bits, _mm_or_si128(_mm_srai_epi32(bits, 31), Splat(0x80000000u)));
+}
+// Whether all four of a comparison's lanes are set.
+bool AllFour(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)) == 0xF; }
+#endif
+
 // Whether `s` is a whole number from -2^31 to below 2^31 (a not-number is not), by float
 // operations alone: from 2^23 on every float is whole, and below it adding 2^23 and taking it
 // off again rounds to a whole number, which is `s` only where `s` was one.
@@ -350,20 +368,14 @@ auto WholeInRange(F s) {
   size_t n = 0;
 #if defined(__SSE2__)
   // Four at a time while all four are above; the four that are not go one at a time below.
-  // Above is key > above unsigned, which SSE2 asks with the top bits flipped.
   {
-    const __m128i sign = _mm_set1_epi32(std::bit_cast<int32_t>(0x80000000u));
-    const __m128i above_flipped = _mm_set1_epi32(std::bit_cast<int32_t>(above ^ 0x80000000u));
-    const auto bits = [](const char* a) { return std::bit_cast<int32_t>(StoredBits(a)); };
-    __m128i next = _mm_set_epi64x(1, 0);
+    const __m128i above_flipped = Flipped(Splat(above));
     const __m128i two = _mm_set1_epi64x(2);
-    next = _mm_add_epi64(next, _mm_set1_epi64x(static_cast<int64_t>(first)));
+    __m128i next =
+        _mm_add_epi64(_mm_set_epi64x(1, 0), _mm_set1_epi64x(static_cast<int64_t>(first)));
     for (; n + 4 <= most; n += 4, record += 4 * stride) {
-      const __m128i b = _mm_setr_epi32(bits(record), bits(record + stride),
-                                       bits(record + 2 * stride), bits(record + 3 * stride));
-      const __m128i key = _mm_xor_si128(b, _mm_or_si128(_mm_srai_epi32(b, 31), sign));
-      const __m128i up = _mm_cmpgt_epi32(_mm_xor_si128(key, sign), above_flipped);
-      if (_mm_movemask_ps(_mm_castsi128_ps(up)) != 0xF) break;
+      const __m128i b = FourStored(record, stride);
+      if (!AllFour(_mm_cmpgt_epi32(Flipped(OrderKeys(b)), above_flipped))) break;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(score + n), b);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(position + n), next);
       next = _mm_add_epi64(next, two);
@@ -712,26 +724,21 @@ const char* Contenders::TakeUntilRaised(const char* record, const char* end, siz
     Block out;
     at += offset;
 #if defined(__SSE2__)
-    // Four records at a time. Below is OrderKey(b) - low < span unsigned, which SSE2 asks as
-    // a signed comparison with the top bits flipped.
-    const __m128i sign = _mm_set1_epi32(std::bit_cast<int32_t>(0x80000000u));
-    const __m128i tied_bits = _mm_set1_epi32(std::bit_cast<int32_t>(tie));
-    const __m128i low_key = _mm_set1_epi32(std::bit_cast<int32_t>(low));
-    const __m128i span_flipped = _mm_set1_epi32(std::bit_cast<int32_t>(span ^ 0x80000000u));
+    // Below is OrderKey(b) - low < span, unsigned.
+    const __m128i tied_bits = Splat(tie);
+    const __m128i low_key = Splat(low);
+    const __m128i span_flipped = Flipped(Splat(span));
     __m128i settled = _mm_set1_epi32(-1);
-    const auto bits = [](const char* a) { return std::bit_cast<int32_t>(StoredBits(a)); };
     for (unsigned j = 0; j < 64; j += 4, at += 4 * stride) {
-      const __m128i b =
-          _mm_setr_epi32(bits(at), bits(at + stride), bits(at + 2 * stride), bits(at + 3 * stride));
+      const __m128i b = FourStored(at, stride);
       const __m128i tied = _mm_cmpeq_epi32(b, tied_bits);
-      const __m128i key = _mm_xor_si128(b, _mm_or_si128(_mm_srai_epi32(b, 31), sign));
       const __m128i below =
-          _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(key, low_key), sign), span_flipped);
+          _mm_cmplt_epi32(Flipped(_mm_sub_epi32(OrderKeys(b), low_key)), span_flipped);
       settled = _mm_and_si128(settled, _mm_or_si128(below, tied));
       out.word |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(tied))) << j;
     }
     out.count = static_cast<uint32_t>(std::popcount(out.word));
-    out.other = _mm_movemask_ps(_mm_castsi128_ps(settled)) != 0xF;
+    out.other = !AllFour(settled);
 #else
     uint32_t other = 0;
     for (unsigned j = 0; j < 64; ++j, at += stride) {
